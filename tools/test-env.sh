@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs a command inside a private test environment: an Xvfb display with a window
+# manager, a private D-Bus session bus and a PulseAudio server whose default sink is a
+# null sink. Everything started here is stopped when the command ends, whatever happens.
+#   tools/test-env.sh <command> [args...]
+set -uo pipefail
+
+work=$(mktemp -d /tmp/varnel-env.XXXXXX)
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  sleep 0.2
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# X server on the first free display number.
+for n in $(seq 90 130); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+export DISPLAY="$display"
+if command -v openbox >/dev/null; then
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+fi
+
+# Private session bus.
+dbus_out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+export DBUS_SESSION_BUS_ADDRESS=$(echo "$dbus_out" | sed -n 1p)
+pids+=("$(echo "$dbus_out" | sed -n 2p)")
+
+# Sound server with a null sink as the default output.
+mkdir -p "$work/pulse"
+export XDG_RUNTIME_DIR="$work/pulse"
+export PULSE_RUNTIME_PATH="$work/pulse"
+export PULSE_SERVER="unix:$work/pulse/native"
+cat >"$work/pulse.pa" <<PA
+load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=varnel_null sink_properties=device.description=VarnelNull rate=48000
+set-default-sink varnel_null
+PA
+pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no --disallow-exit \
+  --use-pid-file=no --system=false --log-target=file:"$work/pulse.log" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+if ! pactl info >/dev/null 2>&1; then
+  echo "Varnel test env: the sound server did not start; see below" >&2
+  cat "$work/pulse.log" >&2 2>/dev/null
+fi
+export VARNEL_TEST_SINK=varnel_null
+export VARNEL_TEST_ENV="$work"
+
+"$@"
