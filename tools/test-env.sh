@@ -51,6 +51,17 @@ if ! pactl info >/dev/null 2>&1; then
   echo "Varnel test env: the sound server did not start; see below" >&2
   cat "$work/pulse.log" >&2 2>/dev/null
 fi
+# Warm-up: an idle null sink sleeps in long blocks, so the first sound after start can
+# stall for up to 2 s. A low-latency reader on its monitor keeps it waking often, and a
+# short silent sound played to the end gets it past the first long sleep before the
+# command runs.
+if pactl info >/dev/null 2>&1; then
+  parec -d varnel_null.monitor --latency-msec=20 --format=s16le --rate=48000 --channels=2 \
+    >/dev/null 2>&1 &
+  pids+=($!)
+  head -c 19200 /dev/zero | timeout 6 pacat --playback --raw --latency-msec=20 \
+    --format=s16le --rate=48000 --channels=2 >/dev/null 2>&1
+fi
 export VARNEL_TEST_SINK=varnel_null
 export VARNEL_TEST_ENV="$work"
 
