@@ -1,0 +1,81 @@
+#pragma once
+// The command line and the main window's options, as plain data. Scanning is a pure
+// function so that it can be tested without a window.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace varnel::app {
+
+// Preset views for screenshot mode; Default for any name not listed.
+enum class PresetView {
+  Default,
+  Onboarding1,
+  Onboarding2,
+  Onboarding3,
+  Pack,
+  Tune,
+  TuneMouse,
+  TuneVolume,
+  TuneTyping,
+  TuneReturn,
+  Space,
+  Settings,
+  Off,
+  Sleep,
+  PermissionAgain,
+};
+
+// "onboarding-1" ... "permission-again"; "default" for Default.
+std::string_view preset_view_name(PresetView view);
+// Exact names only; anything else is Default.
+PresetView preset_view_from_name(std::string_view name);
+
+struct Size {
+  float width = 0.0f;
+  float height = 0.0f;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+inline constexpr Size kDefaultSize{960.0f, 700.0f};
+inline constexpr Size kMinSize{780.0f, 560.0f};
+inline constexpr Size kMaxSize{1120.0f, 800.0f};
+
+struct CommandLine {
+  PresetView view = PresetView::Default;       // used only in screenshot mode
+  Size size = kDefaultSize;                    // as given; the window limits it
+  std::optional<std::string> screenshot;       // set: screenshot mode, PNG written here
+
+  bool screenshot_mode() const { return screenshot.has_value(); }
+};
+
+// Scans the arguments left to right; args[0] (the program path) never matches. Later
+// occurrences of an option override earlier ones.
+CommandLine scan_command_line(std::span<const std::string> args);
+
+// "<W>x<H>", split at the first "x", both halves decimal numbers. Anything else
+// (including a NaN half) gives the default 960 x 700.
+Size parse_size(std::string_view text);
+
+struct WindowOptions {
+  std::string title = "Varnel";     // also the application name
+  Size inner_size = kDefaultSize;   // within min_size .. max_size
+  Size min_size = kMinSize;
+  Size max_size = kMaxSize;
+  bool fullsize_content = true;     // content drawn under the title bar
+  bool title_shown = false;
+  bool titlebar_shown = false;      // transparent title bar; the window buttons stay
+  bool empty_icon = true;           // an explicitly empty icon: the shell adds none of its own
+  bool takes_focus = true;          // not in screenshot mode
+  bool resizable = true;
+  bool decorated = true;
+  bool transparent = false;
+  bool visible = true;
+  bool default_app_menu = false;    // the shell installs no application menu
+  bool activate_at_start = true;    // never in screenshot mode
+};
+
+WindowOptions window_options(const CommandLine& cli);
+
+}  // namespace varnel::app
