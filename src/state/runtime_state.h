@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pack/sound_pack.h"
 #include "state/settings.h"
 
 namespace varnel::state {
@@ -75,6 +77,18 @@ struct RuntimeState {
   // timing, Sound and Tune page state). Added by the window shell and the pages below
   // this line, each with its initial value as a default member initializer.
   // ---------------------------------------------------------------------------------
+
+  // Sound page: packs marked "New" until chosen, and the try field's text (never saved).
+  std::unordered_set<pack::PackSource> unseen_packs;
+  std::string try_text;
+
+  // Tune page: which pad the left column shows (0 Tone, 1 Space) and the highlight flash
+  // (when it began, what it highlights: 0 Mouse group, 1 Volume mix card, 2 Typing card,
+  // and whether the flashed element was already scrolled into view).
+  std::uint8_t pad_section = 0;
+  std::optional<Instant> flash_started;
+  std::uint8_t flash_target = 0;
+  bool flash_scrolled = false;
 };
 
 }  // namespace varnel::state

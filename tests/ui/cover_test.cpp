@@ -91,6 +91,7 @@ class CoverPaint : public ::testing::Test {
     ctx_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {800, 600};
+    io.IniFilename = nullptr;
     unsigned char* pixels;
     int w, h;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

@@ -72,16 +72,6 @@ TEST(TunePad, ArrowStepsStayOnTwoDecimals) {
   EXPECT_EQ(pad_arrow_step(0.333f, +1), 0.38f);
 }
 
-TEST(TuneFlash, IntensityRisesHoldsAndFades) {
-  EXPECT_FLOAT_EQ(flash_intensity(0.0), 0.0f);
-  EXPECT_FLOAT_EQ(flash_intensity(0.04), 0.5f);
-  EXPECT_FLOAT_EQ(flash_intensity(0.08), 1.0f);
-  EXPECT_FLOAT_EQ(flash_intensity(0.64), 1.0f);
-  EXPECT_NEAR(flash_intensity(1.025), 0.25f, 1e-6f);
-  EXPECT_FLOAT_EQ(flash_intensity(1.4), 0.0f);
-  EXPECT_FLOAT_EQ(flash_intensity(3.0), 0.0f);
-}
-
 TEST(TuneTexts, ReadoutsAndPickerNames) {
   EXPECT_EQ(pad_readout(0.48f, 0.5f, "clacky", "crisp"), "48% clacky \xC2\xB7 50% crisp");
   EXPECT_EQ(pad_readout(0.0f, 0.25f, "wide", "roomy"), "0% wide \xC2\xB7 25% roomy");

@@ -72,14 +72,6 @@ float pad_arrow_step(float value, int step) {
   return std::round(v * 100.0f) / 100.0f;
 }
 
-float flash_intensity(double s) {
-  if (s >= 1.4) return 0.0f;
-  if (s < 0.08) return static_cast<float>(std::min(std::max(s, 0.0) / 0.08, 1.0));
-  if (s < 0.65) return 1.0f;
-  const double fade = 1.0 - std::clamp((s - 0.65) / 0.75, 0.0, 1.0);
-  return static_cast<float>(fade * fade);
-}
-
 namespace {
 constexpr std::array<PickerName, 4> kMouseClick{{{"Classic click", "Balanced mouse switch"},
                                                  {"Crisp microswitch", "Sharp, snappy click"},

@@ -55,9 +55,6 @@ ImVec2 pad_puck_position(ImVec2 pad_min, ImVec2 pad_size, float x, float y);
 // One arrow-key step of 0.05 (step = ±1), clamped to 0..1 and rounded to two decimals.
 float pad_arrow_step(float value, int step);
 
-// [SECTION] Highlight flash intensity for the seconds since the flash started.
-float flash_intensity(double seconds);
-
 // Display names of the sound pickers, (title, subtitle) in setting order.
 struct PickerName {
   std::string_view title;
