@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "pack/sound_pack.h"
+#include "state/keyboard.h"
 #include "state/settings.h"
 
 namespace varnel::state {
@@ -77,6 +78,23 @@ struct RuntimeState {
   // timing, Sound and Tune page state). Added by the window shell and the pages below
   // this line, each with its initial value as a default member initializer.
   // ---------------------------------------------------------------------------------
+
+  // Window: page shown (0 Sound, 1 Tune, 2 Settings) and the open Tune section (0 main).
+  std::uint8_t page = 0;
+  std::uint8_t tune_section = 0;
+  // Onboarding step 0, 1 or 2; none shows the normal window. Set at start-up.
+  std::optional<std::uint8_t> onboarding_step;
+  bool window_focused = false;   // visible and has keyboard focus
+  bool permission_granted = false;
+  bool listener_running = false;  // permission granted and the listener's tap running
+  bool permission_lost = false;   // onboarding reopened because the permission went missing
+  bool permission_prompt_requested = false;  // set by the pages, consumed by the frame loop
+  std::optional<Instant> permission_seen_at;  // permission and tap first seen on step 1
+  // Keys held down in the window, and in-window click and scroll-tick timing.
+  std::unordered_set<LogicalKey> held_keys;
+  std::optional<Instant> last_click_at;
+  std::optional<Instant> last_tick_at;
+  float scroll_accumulator = 0.0f;
 
   // Sound page: packs marked "New" until chosen, and the try field's text (never saved).
   std::unordered_set<pack::PackSource> unseen_packs;
