@@ -1,0 +1,250 @@
+"""Runs Varnel as a user would, inside the private environment of tools/test-env.sh:
+a stand-in status-item watcher, an xterm to type into, Varnel itself with its own settings
+file, a recorder on the null sink's monitor, and exact key injection. Used by the
+end-to-end test and by the measurement scripts in tools/measure/."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+RATE = 48000
+CHANNELS = 2
+SKIP = 77
+
+# What the program must contain before the end-to-end test can mean anything: the status
+# item on the session bus, the X input listener and sound output.
+FEATURES = (b"org.kde.StatusNotifierWatcher", b"libXi.so", b"SDL_OpenAudioDevice")
+
+
+def missing_features(varnel):
+    try:
+        with open(varnel, "rb") as f:
+            blob = f.read()
+    except OSError:
+        return ["the program itself"]
+    return [name.decode() for name in FEATURES if name not in blob]
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(predicate, timeout, step=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def onsets(tools, path, *extra):
+    """[(time s, peak dB, length ms)] of the sounds found in a raw recording."""
+    out = subprocess.run([os.path.join(tools, "varnel-onsets"), *extra, path],
+                         check=True, capture_output=True, text=True).stdout
+    found = []
+    for line in out.splitlines():
+        if line and not line.startswith("#"):
+            t, peak, length = line.split()
+            found.append((float(t), float(peak), float(length)))
+    return found
+
+
+class Recorder:
+    """Records the null sink's monitor into a raw float file."""
+
+    def __init__(self, path):
+        self.path = path
+        self.file = open(path, "wb")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(
+            ["parec", "-d", os.environ.get("VARNEL_TEST_SINK", "varnel_null") + ".monitor",
+             "--format=float32le", f"--rate={RATE}", f"--channels={CHANNELS}", "--latency-msec=10"],
+            stdout=self.file, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.file.close()
+        return self.path
+
+
+class Session:
+    """Varnel and its surroundings; stops everything it started, whatever happens."""
+
+    def __init__(self, varnel, tools, settings, keep=False):
+        self.varnel = varnel
+        self.tools = tools
+        self.dir = tempfile.mkdtemp(prefix="varnel-e2e-")
+        self.keep = keep
+        self.settings_path = os.path.join(self.dir, "settings.json")
+        self.initial_settings = settings
+        self.procs = []
+        self.app = None
+
+    # -- start and stop ----------------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+        for proc in reversed(self.procs):
+            try:
+                proc.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        for f in getattr(self, "_logs", []):
+            f.close()
+        if not self.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        return False
+
+    def _spawn(self, name, argv, env=None, stdout=None):
+        log = open(os.path.join(self.dir, name + ".log"), "wb")
+        self._logs = getattr(self, "_logs", []) + [log]
+        proc = subprocess.Popen(argv, env=env, stdout=stdout or log, stderr=log, stdin=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def _start(self):
+        with open(self.settings_path, "w") as f:
+            json.dump(self.initial_settings, f, indent=2)
+        self.watcher = self._spawn("watcher", [self.tool("varnel-e2e-tray"), "watcher"], stdout=subprocess.PIPE)
+        if self.watcher.stdout.readline().strip() != b"watching":
+            raise Failure("the stand-in status-item watcher did not start")
+        self.xterm = self._spawn("xterm", ["xterm", "-geometry", "80x20+600+500", "-title", "typing-target",
+                                           "-e", "sh", "-c", "cat >/dev/null"])
+        env = dict(os.environ)
+        env.update(VARNEL_SETTINGS=self.settings_path, HOME=os.path.join(self.dir, "home"),
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"))
+        self.app = self._spawn("varnel", [self.varnel], env=env)
+        item = wait_for(self.items, 30, 0.2)
+        if not item:
+            raise Failure("Varnel registered no status item within 30 s\n" + self.log("varnel"))
+
+    def tool(self, name):
+        return os.path.join(self.tools, name)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.dir, name + ".log"), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    def alive(self):
+        return self.app is not None and self.app.poll() is None
+
+    # -- status menu --------------------------------------------------------------------
+    def items(self):
+        out = subprocess.run([self.tool("varnel-e2e-tray"), "items"], capture_output=True, text=True)
+        return out.stdout.split()
+
+    def menu_labels(self):
+        out = subprocess.run([self.tool("varnel-e2e-tray"), "labels"], capture_output=True, text=True)
+        return [line.split(" ", 1)[1] for line in out.stdout.splitlines() if " " in line]
+
+    def click(self, label):
+        out = subprocess.run([self.tool("varnel-e2e-tray"), "click", label], capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure(f"clicking \"{label}\" in the status menu failed: {out.stderr.strip()}")
+
+    # -- settings file ------------------------------------------------------------------
+    def settings(self):
+        try:
+            with open(self.settings_path) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def wait_setting(self, key, value, timeout=5):
+        return wait_for(lambda: (self.settings() or {}).get(key) == value, timeout)
+
+    # -- typing -------------------------------------------------------------------------
+    def focus_typing_target(self):
+        ids = subprocess.run(["xdotool", "search", "--sync", "--name", "typing-target"],
+                             capture_output=True, text=True, timeout=10).stdout.split()
+        if not ids:
+            raise Failure("the xterm to type into did not appear")
+        subprocess.run(["xdotool", "windowactivate", "--sync", ids[0]], capture_output=True, timeout=10)
+        return ids[0]
+
+    def keys(self, steps):
+        """Sends [(ms, 'down'|'up', keysym)]; returns [(monotonic s, what, keysym)] as sent."""
+        script = "".join(f"{ms} {what} {key}\n" for ms, what, key in steps)
+        out = subprocess.run([self.tool("varnel-e2e-keys"), "script"], input=script, capture_output=True,
+                             text=True, check=True).stdout
+        sent = []
+        for line in out.splitlines():
+            t, what, key = line.split()
+            if t != "start":
+                sent.append((float(t), what, key))
+        return sent
+
+    def record(self, name):
+        return Recorder(os.path.join(self.dir, name + ".raw"))
+
+    def wait_until_heard(self, attempts=15):
+        """Presses a key until a sound comes back: the program is up, its listener runs and
+        the selected pack is loaded."""
+        for _ in range(attempts):
+            rec = self.record("warm-up")
+            time.sleep(0.2)
+            self.keys([(0, "down", "z"), (120, "up", "z")])
+            time.sleep(0.6)
+            if onsets(self.tools, rec.stop()):
+                return True
+            if not self.alive():
+                raise Failure("Varnel exited\n" + self.log("varnel"))
+        return False
+
+    # -- process figures ----------------------------------------------------------------
+    def cpu_seconds(self):
+        with open(f"/proc/{self.app.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = os.sysconf("SC_CLK_TCK")
+        return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+    def rss_kib(self):
+        with open(f"/proc/{self.app.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+
+def match(sent, found, offset, early=0.02, late=0.12):
+    """For each sent event, the onsets within its window once shifted by offset."""
+    return [[o for o in found if t + offset - early <= o[0] <= t + offset + late] for t in sent]
+
+
+def align(sent_times, found, expected_sounding):
+    """The recording time minus the send time that lines up the most expected sounds with
+    onsets; tried against each early onset as the first sound."""
+    best, best_score = None, -1
+    first = sent_times[expected_sounding.index(True)] if True in expected_sounding else sent_times[0]
+    for o in found[:6]:
+        offset = o[0] - first
+        hits = match(sent_times, found, offset)
+        score = sum(1 for h, want in zip(hits, expected_sounding) if want and len(h) == 1)
+        if score > best_score:
+            best, best_score = offset, score
+    return best

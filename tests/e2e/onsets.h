@@ -1,0 +1,45 @@
+#pragma once
+// Onset detection for recordings of the sound server: finds where separate sounds start
+// in a stereo float stream, so a test can count them and time them against the input
+// that caused them.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace varnel::e2e {
+
+// A recording as interleaved float samples.
+struct Recording {
+    std::vector<float> samples;
+    int rate = 48000;
+    int channels = 2;
+
+    std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+};
+
+struct OnsetOptions {
+    double window_ms = 1.0;      // energy window (and hop)
+    double history_ms = 25.0;    // the background a new sound must rise above
+    double rise_db = 12.0;       // how far above that background an onset must rise
+    double floor_db = -60.0;     // nothing quieter than this (dBFS, power) counts
+    double min_gap_ms = 30.0;    // two onsets are at least this far apart
+    double decay_db = 30.0;      // a sound lasts until its level falls this far below its peak
+};
+
+struct Onset {
+    double time_s = 0;     // first sample of the sound
+    double peak_db = 0;    // loudest 1 ms window within 20 ms of the start, dBFS
+    double length_ms = 0;  // until the 10 ms level falls decay_db below the sound's peak
+};
+
+// Reads a raw float32 little-endian interleaved file, or a WAV file (16-bit PCM or
+// 32-bit float). Returns an error text, empty on success.
+std::string read_recording(const std::string& path, int raw_rate, int raw_channels, Recording& out);
+
+// The level of the quiet part of the recording (20th percentile of the window levels), dBFS.
+double noise_floor_db(const Recording& rec, const OnsetOptions& opt);
+
+std::vector<Onset> find_onsets(const Recording& rec, const OnsetOptions& opt);
+
+}  // namespace varnel::e2e

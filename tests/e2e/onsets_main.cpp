@@ -1,0 +1,53 @@
+// varnel-onsets: prints the onsets found in a recording, one per line:
+//   <time in seconds> <peak dBFS> <length in ms>
+// Usage: varnel-onsets [--rate N] [--channels N] [--rise-db X] [--floor-db X]
+//                      [--min-gap-ms X] <recording.raw|recording.wav>
+// A raw recording is float32 little-endian, interleaved, 48000 Hz stereo unless told.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "onsets.h"
+
+using varnel::e2e::OnsetOptions;
+
+int main(int argc, char** argv) {
+    OnsetOptions opt;
+    int rate = 48000, channels = 2;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto number = [&]() {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "varnel-onsets: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return std::atof(argv[++i]);
+        };
+        if (arg == "--rate") rate = int(number());
+        else if (arg == "--channels") channels = int(number());
+        else if (arg == "--rise-db") opt.rise_db = number();
+        else if (arg == "--floor-db") opt.floor_db = number();
+        else if (arg == "--min-gap-ms") opt.min_gap_ms = number();
+        else if (arg == "--decay-db") opt.decay_db = number();
+        else if (!arg.empty() && arg[0] != '-' && path.empty()) path = arg;
+        else {
+            std::fprintf(stderr, "varnel-onsets: unexpected argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: varnel-onsets [options] <recording>\n");
+        return 2;
+    }
+    varnel::e2e::Recording rec;
+    if (std::string err = varnel::e2e::read_recording(path, rate, channels, rec); !err.empty()) {
+        std::fprintf(stderr, "varnel-onsets: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("# frames %zu rate %d floor %.1f dB\n", rec.frames(), rec.rate, varnel::e2e::noise_floor_db(rec, opt));
+    for (const auto& o : varnel::e2e::find_onsets(rec, opt))
+        std::printf("%.5f %.1f %.1f\n", o.time_s, o.peak_db, o.length_ms);
+    return 0;
+}

@@ -1,0 +1,158 @@
+"""End-to-end: typing in another application is heard.
+
+Varnel runs with a finished onboarding and the Return accent on; an xterm has the focus
+and receives a known rhythm of key presses; the null sink's monitor is recorded and the
+sounds in it are counted and timed against the keys:
+  - one press and one release sound per key, Shift included, none for auto-repeats of a
+    held key;
+  - the Return accent on the Return press (a sound far longer than a key's);
+  - silence after "Turn Off" in the status menu, sound again after "Turn On", and the
+    settings file written with each change.
+Exits 0 on success, 1 on failure, 77 while the program lacks what the test needs."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Failure  # noqa: E402
+
+SETTINGS = {
+    "onboarding_done": True,
+    "heard_every_app": True,
+    "permission_asked": True,
+    "enabled": True,
+    "play_ding_on_return": True,
+    "keep_running_in_tray": True,
+}
+
+
+def tap(at, key, hold=120):
+    return [(at, "down", key), (at + hold, "up", key)]
+
+
+# (ms, down/up, keysym) and whether each step should sound.
+RHYTHM = (
+    tap(0, "a") + tap(500, "s") + tap(1000, "d") + tap(1500, "f")
+    + [(2000, "down", "Shift_L")] + tap(2300, "a") + [(2700, "up", "Shift_L")]
+    + tap(3300, "Return", hold=600)
+    # Held well past the auto-repeat delay (660 ms on this server).
+    + tap(4700, "j", hold=1800)
+    + tap(7000, "k")
+)
+ACCENT_STEP = RHYTHM.index((3300, "down", "Return"))
+LETTERS = tap(0, "g") + tap(500, "h") + tap(1000, "l")
+
+
+def check_phase(name, sent, found, should_sound, offset, problems):
+    """Every step that should sound has exactly one onset near it; there are no others."""
+    times = [t for t, _, _ in sent]
+    hits = harness.match(times, found, offset)
+    start, end = times[0] + offset - 0.2, times[-1] + offset + 0.4
+    claimed = set()
+    for (t, what, key), h, want in zip(sent, hits, should_sound):
+        if want and len(h) != 1:
+            problems.append(f"{name}: {key} {what} gave {len(h)} sounds, expected 1")
+        if not want and h:
+            problems.append(f"{name}: {key} {what} gave {len(h)} sounds, expected none")
+        claimed.update(h)
+    stray = [o for o in found if start <= o[0] <= end and o not in claimed]
+    for o in stray:
+        problems.append(f"{name}: unexpected sound at {o[0]:.3f} s ({o[1]:.0f} dB)")
+    return hits
+
+
+def run(args):
+    missing = harness.missing_features(args.varnel)
+    if missing:
+        print("SKIP: the program does not have " + ", ".join(missing) + " yet")
+        return harness.SKIP
+    problems = []
+    with harness.Session(args.varnel, args.tools, SETTINGS, keep=args.keep) as s:
+        s.focus_typing_target()
+        if not s.wait_until_heard():
+            raise Failure("no sound came back for a key press\n" + s.log("varnel"))
+        s.focus_typing_target()
+        rec = s.record("typing")
+        time.sleep(0.3)
+
+        on = s.keys(RHYTHM)
+        time.sleep(1.0)
+        s.click("Turn Off")
+        if not s.wait_setting("enabled", False):
+            problems.append("the settings file does not say \"enabled\": false after Turn Off")
+        time.sleep(0.5)
+        off = s.keys(LETTERS)
+        time.sleep(0.8)
+        s.click("Turn On")
+        if not s.wait_setting("enabled", True):
+            problems.append("the settings file does not say \"enabled\": true after Turn On")
+        time.sleep(1.0)
+        again = s.keys(LETTERS)
+        time.sleep(1.0)
+        found = harness.onsets(args.tools, rec.stop())
+        if not s.alive():
+            problems.append("Varnel exited during the test\n" + s.log("varnel"))
+
+        sounding = [True] * len(RHYTHM)
+        sounding[ACCENT_STEP + 1] = True  # Return's release plays its key sound
+        offset = harness.align([t for t, _, _ in on], found, sounding)
+        if offset is None:
+            raise Failure("nothing was heard while typing")
+        hits = check_phase("sound on", on, found, sounding, offset, problems)
+        check_phase("turned off", off, found, [False] * len(LETTERS), offset, problems)
+        check_phase("turned on again", again, found, [True] * len(LETTERS), offset, problems)
+
+        presses = [h[0][2] for (t, what, key), h in zip(on, hits)
+                   if what == "down" and key in "asdfjk" and len(h) == 1]
+        accent = hits[ACCENT_STEP]
+        if presses and len(accent) == 1:
+            typical = statistics.median(presses)
+            if accent[0][2] < max(3 * typical, 150):
+                problems.append(f"Return sounded for {accent[0][2]:.0f} ms, a key for {typical:.0f} ms:"
+                                " no accent heard")
+        latencies = [h[0][0] - t - offset for (t, _, _), h in zip(on, hits) if len(h) == 1]
+        print(f"{len(found)} sounds heard; alignment {offset:+.3f} s; spread of sound times against"
+              f" keys {1000 * (max(latencies) - min(latencies)):.1f} ms" if latencies else "no sounds matched")
+        if problems:
+            print("onsets (s, dB, ms):")
+            for o in found:
+                print(f"  {o[0]:.3f} {o[1]:.1f} {o[2]:.0f}")
+            print("keys sent (s, on the recording's clock):")
+            for t, what, key in on + off + again:
+                print(f"  {t + offset:.3f} {what} {key}")
+    for p in problems:
+        print("FAIL: " + p)
+    return 1 if problems else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--varnel", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the recordings and logs")
+    parser.add_argument("--in-env", action="store_true", help="already inside a private environment")
+    args = parser.parse_args()
+    if not args.in_env:
+        # A private X server, session bus and sound server of its own, even inside another
+        # test environment, so that no other test's sounds or keys reach the recording.
+        missing = harness.missing_features(args.varnel)
+        if missing:
+            print("SKIP: the program does not have " + ", ".join(missing) + " yet")
+            return harness.SKIP
+        env_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "test-env.sh")
+        return subprocess.call(["bash", env_script, sys.executable, os.path.abspath(__file__), "--in-env",
+                                *sys.argv[1:]])
+    try:
+        return run(args)
+    except Failure as e:
+        print(f"FAIL: {e}")
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
