@@ -29,6 +29,56 @@ TEST(OnboardingFlow, AutomaticAdvanceAfterThePermissionWasSeen) {
   EXPECT_TRUE(auto_advance_due(true, 1.2));
 }
 
+TEST(OnboardingFinish, EveryExitOpensTheNormalWindowOnSound) {
+  state::RuntimeState st("test");
+  st.onboarding_step = 2;
+  st.page = 2;
+  st.permission_seen_at = state::Clock::now();
+  finish(st);
+  EXPECT_FALSE(st.onboarding_step);
+  EXPECT_EQ(st.page, 0);
+  EXPECT_TRUE(st.settings.onboarding_done);
+  EXPECT_FALSE(st.permission_seen_at);
+}
+
+TEST(OnboardingFinish, LostPermissionNotGivenBackForgetsHearingEveryApp) {
+  struct Case {
+    bool granted;
+    bool heard_after;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    state::RuntimeState st("test");
+    st.settings.onboarding_done = true;
+    st.settings.heard_every_app = true;
+    st.permission_lost = true;
+    st.permission_granted = c.granted;
+    st.onboarding_step = 1;
+    finish(st);
+    EXPECT_FALSE(st.permission_lost);
+    EXPECT_EQ(st.settings.heard_every_app, c.heard_after);
+  }
+  // Without the lost flag the progress flag is left alone.
+  state::RuntimeState st("test");
+  st.settings.heard_every_app = true;
+  st.onboarding_step = 0;
+  finish(st);
+  EXPECT_TRUE(st.settings.heard_every_app);
+}
+
+TEST(OnboardingFlow, ForwardMovesStepOrFinish) {
+  state::RuntimeState st("test");
+  st.onboarding_step = 0;
+  go_forward(st, after_pick(false, false));
+  EXPECT_EQ(st.onboarding_step, 1);
+  go_forward(st, after_permission_step(false));
+  EXPECT_EQ(st.onboarding_step, 2);
+  st.permission_lost = true;
+  st.onboarding_step = 1;
+  go_forward(st, after_permission_step(true));
+  EXPECT_FALSE(st.onboarding_step);
+  EXPECT_FALSE(st.permission_lost);
+}
+
 TEST(OnboardingMenuScene, TextsMirrorTheRealMenu) {
   const MenuTexts on = menu_texts(true, false, "Oat Biscuit");
   EXPECT_EQ(on.status, "On \xC2\xB7 Oat Biscuit");

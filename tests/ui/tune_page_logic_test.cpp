@@ -72,6 +72,28 @@ TEST(TunePad, ArrowStepsStayOnTwoDecimals) {
   EXPECT_EQ(pad_arrow_step(0.333f, +1), 0.38f);
 }
 
+TEST(TuneSpace, PresetsMatchOnlyWhenAllFourValuesAgree) {
+  using state::FxLevel;
+  EXPECT_EQ(matching_space_preset(0, 0, FxLevel::Off, FxLevel::Off), 0u);
+  EXPECT_EQ(matching_space_preset(0, 0.25f, FxLevel::Medium, FxLevel::Light), 1u);
+  EXPECT_EQ(matching_space_preset(0, 0.25f, FxLevel::Off, FxLevel::Medium), 2u);
+  EXPECT_EQ(matching_space_preset(0.4f, 0.9f, FxLevel::Off, FxLevel::Off), 3u);
+  EXPECT_FALSE(matching_space_preset(0.4f, 0.9f, FxLevel::Light, FxLevel::Off));
+  EXPECT_FALSE(matching_space_preset(0.41f, 0.9f, FxLevel::Off, FxLevel::Off));
+  state::AppSettings s;
+  s.desk_echo = FxLevel::Heavy;
+  apply_space_preset(s, 3);
+  EXPECT_EQ(matching_space_preset(s.space_width, s.space_room, s.desk_echo, s.case_ring), 3u);
+}
+
+TEST(TuneBody, KickOptionsListOffFirst) {
+  EXPECT_EQ(kick_option(0), "Off");
+  EXPECT_EQ(kick_from_option(0), state::KickMode::Off);
+  EXPECT_EQ(kick_from_option(1), state::KickMode::Auto);
+  for (std::size_t i = 0; i < kKickOptionCount; ++i) EXPECT_EQ(option_of_kick(kick_from_option(i)), i);
+  EXPECT_EQ(option_of_kick(state::AppSettings{}.kick), 1u);  // the default Auto is the second option
+}
+
 TEST(TuneTexts, ReadoutsAndPickerNames) {
   EXPECT_EQ(pad_readout(0.48f, 0.5f, "clacky", "crisp"), "48% clacky \xC2\xB7 50% crisp");
   EXPECT_EQ(pad_readout(0.0f, 0.25f, "wide", "roomy"), "0% wide \xC2\xB7 25% roomy");

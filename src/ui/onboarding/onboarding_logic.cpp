@@ -2,6 +2,25 @@
 
 namespace varnel::ui::onboarding {
 
+void finish(state::RuntimeState& state) {
+  if (state.permission_lost) {
+    state.permission_lost = false;
+    if (!state.permission_granted) state.settings.heard_every_app = false;
+  }
+  state.settings.onboarding_done = true;
+  state.permission_seen_at.reset();
+  state.page = 0;  // Sound
+  state.onboarding_step.reset();
+}
+
+void go_forward(state::RuntimeState& state, Forward forward) {
+  if (forward.finish) {
+    finish(state);
+  } else {
+    state.onboarding_step = forward.step;
+  }
+}
+
 std::optional<std::string> more_sounds_line(std::size_t profile_count) {
   if (profile_count <= kStarterCount) return std::nullopt;
   const std::size_t more = profile_count - kStarterCount;

@@ -5,7 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "state/runtime_state.h"
+
 namespace varnel::ui::onboarding {
+
+// Finishes the flow, whichever way the user leaves it: a lost permission that was not given
+// back stops the next start from reopening the flow; the normal window opens on Sound.
+void finish(state::RuntimeState& state);
 
 // Starter tiles on the first step: the first seven sounds.
 inline constexpr std::size_t kStarterCount = 7;
@@ -24,6 +30,9 @@ struct Forward {
 Forward after_pick(bool permission_lost, bool listener_running);
 // "Only in this window", "Continue" and the automatic advance on step 1.
 Forward after_permission_step(bool permission_lost);
+
+// Carries out a forward move: the next step, or finishing.
+void go_forward(state::RuntimeState& state, Forward forward);
 
 // Whether step 1 moves on by itself: the listener runs and the permission was seen at least
 // 1.2 s ago. When it is not yet due and the listener runs, the page asks for another frame.

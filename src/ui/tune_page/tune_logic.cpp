@@ -91,4 +91,51 @@ const PickerName& mouse_click_name(std::size_t i) { return kMouseClick[std::min<
 const PickerName& return_sound_name(std::size_t i) { return kReturnSound[std::min<std::size_t>(i, 3)]; }
 const PickerName& scroll_sound_name(std::size_t i) { return kScroll[std::min<std::size_t>(i, 3)]; }
 
+namespace {
+using state::FxLevel;
+using state::KickMode;
+constexpr std::array<SpacePreset, kSpacePresetCount> kSpacePresets{{
+    {"Off", 0.0f, 0.0f, FxLevel::Off, FxLevel::Off},
+    {"Studio", 0.0f, 0.25f, FxLevel::Medium, FxLevel::Light},
+    {"Heavy", 0.0f, 0.25f, FxLevel::Off, FxLevel::Medium},
+    {"Wide hall", 0.4f, 0.9f, FxLevel::Off, FxLevel::Off},
+}};
+constexpr std::array<std::string_view, kKickOptionCount> kKickOptions{"Off", "Auto", "Light", "Medium", "Heavy"};
+constexpr std::array<KickMode, kKickOptionCount> kKickValues{KickMode::Off, KickMode::Auto, KickMode::Light,
+                                                             KickMode::Medium, KickMode::Heavy};
+constexpr std::array<std::string_view, kFxOptionCount> kFxOptions{"Off", "Light", "Medium", "Heavy"};
+}  // namespace
+
+const SpacePreset& space_preset(std::size_t i) { return kSpacePresets[std::min(i, kSpacePresetCount - 1)]; }
+
+std::optional<std::size_t> matching_space_preset(float space_width, float space_room, FxLevel desk_echo,
+                                                 FxLevel case_ring) {
+  for (std::size_t i = 0; i < kSpacePresets.size(); ++i) {
+    const SpacePreset& p = kSpacePresets[i];
+    if (p.space_width == space_width && p.space_room == space_room && p.desk_echo == desk_echo &&
+        p.case_ring == case_ring) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+void apply_space_preset(state::AppSettings& settings, std::size_t i) {
+  const SpacePreset& p = space_preset(i);
+  settings.space_width = p.space_width;
+  settings.space_room = p.space_room;
+  settings.desk_echo = p.desk_echo;
+  settings.case_ring = p.case_ring;
+}
+
+std::string_view kick_option(std::size_t i) { return kKickOptions[std::min(i, kKickOptionCount - 1)]; }
+KickMode kick_from_option(std::size_t i) { return kKickValues[std::min(i, kKickOptionCount - 1)]; }
+std::size_t option_of_kick(KickMode kick) {
+  for (std::size_t i = 0; i < kKickValues.size(); ++i) {
+    if (kKickValues[i] == kick) return i;
+  }
+  return 0;
+}
+std::string_view fx_option(std::size_t i) { return kFxOptions[std::min(i, kFxOptionCount - 1)]; }
+
 }  // namespace varnel::ui::tune_page

@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+#include "state/settings.h"
+
 namespace varnel::ui::tune_page {
 
 // Sections of the Tune page, as stored in the runtime state's `tune_section`.
@@ -63,6 +65,30 @@ struct PickerName {
 const PickerName& mouse_click_name(std::size_t i);
 const PickerName& return_sound_name(std::size_t i);
 const PickerName& scroll_sound_name(std::size_t i);
+
+// [SECTION] Space presets: "Off", "Studio", "Heavy", "Wide hall".
+struct SpacePreset {
+  std::string_view name;
+  float space_width;
+  float space_room;
+  state::FxLevel desk_echo;
+  state::FxLevel case_ring;
+};
+inline constexpr std::size_t kSpacePresetCount = 4;
+const SpacePreset& space_preset(std::size_t i);
+// The preset that the four values match exactly, if any.
+std::optional<std::size_t> matching_space_preset(float space_width, float space_room, state::FxLevel desk_echo,
+                                                 state::FxLevel case_ring);
+// Writes a preset into the settings.
+void apply_space_preset(state::AppSettings& settings, std::size_t i);
+
+// [SECTION] Body options. "Kick bass" lists Off first although the setting's first value is Auto.
+inline constexpr std::size_t kKickOptionCount = 5;
+std::string_view kick_option(std::size_t i);
+state::KickMode kick_from_option(std::size_t i);
+std::size_t option_of_kick(state::KickMode kick);
+inline constexpr std::size_t kFxOptionCount = 4;
+std::string_view fx_option(std::size_t i);  // "Off", "Light", "Medium", "Heavy"
 
 // Sliders on the main section are narrower in a narrow column.
 inline float main_slider_width(float column_width) { return column_width < 370.0f ? 120.0f : 150.0f; }
