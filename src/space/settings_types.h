@@ -1,9 +1,9 @@
 #pragma once
 // The settings enumeration the space effect reads (desk-echo level).
-#include <cstdint>
+#include "state/settings.h"
 
 namespace varnel::space {
 
-enum class FxLevel : std::uint8_t { Off, Light, Medium, Heavy };
+using state::FxLevel;
 
 }  // namespace varnel::space

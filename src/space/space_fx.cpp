@@ -95,6 +95,7 @@ SpaceFx::SpaceFx(float sample_rate)
     taps_r_[i] = {ms_length(sample_rate, kDeskTapsRight[i][0]), kDeskTapsRight[i][1],
                   kDeskTapsRight[i][2]};
   }
+  dry_tail_frames_ = static_cast<std::uint64_t>(0.06f * sample_rate);
   set_params(SpaceParams{});
 }
 
@@ -108,6 +109,7 @@ void SpaceFx::set_params(const SpaceParams& params) {
   r_target_ = std::min(rho / 0.2f, 1.0f) * std::pow(10.0f, (-3.0f * rho - 8.0f) / 20.0f);
   // Every room line loses 60 dB in the reverberation time, 0.2 s (room 0) to 1.2 s (room 1).
   const float t60 = 0.2f * std::pow(6.0f, rho);
+  room_tail_frames_ = static_cast<std::uint64_t>((0.1f + t60) * rate_);
   for (std::size_t j = 0; j < kRoomLines; ++j) {
     room_gain_[j] = std::pow(10.0f, -3.0f * static_cast<float>(room_[j].length()) / (rate_ * t60));
   }

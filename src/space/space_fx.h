@@ -6,6 +6,7 @@
 // process() and clear() never allocate.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,11 @@ class SpaceFx {
     return w_target_ <= 0.0f && k_target_ <= 0.0f && r_target_ <= 0.0f && w_ <= 0.0001f &&
            k_ <= 0.0001f && r_ <= 0.0001f;
   }
+  // Frames the effect keeps sounding after its input falls silent: 0.06 s without the room,
+  // the reverberation time plus 0.1 s with it.
+  std::uint64_t tail_frames() const {
+    return (r_target_ <= 0.0f && r_ <= 0.0001f) ? dry_tail_frames_ : room_tail_frames_;
+  }
   // Room parameter clamped to 0..1 (the mixer derives the tail length from it).
   float room_amount() const;
 
@@ -127,6 +133,8 @@ class SpaceFx {
   std::array<float, kRoomLines> damp_{};
   float damp_coef_ = 0.0f;
 
+  std::uint64_t dry_tail_frames_ = 0;
+  std::uint64_t room_tail_frames_ = 0;
   SpaceParams raw_{};
   float w_ = 0, w_target_ = 0, k_ = 0, k_target_ = 0, r_ = 0, r_target_ = 0;
 };

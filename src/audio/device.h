@@ -1,0 +1,59 @@
+#pragma once
+// The narrow interface between the engine and an audio output library: the default output
+// device with its name and default configuration, and an output stream of interleaved 32-bit
+// float samples fed by a callback, which can be started and paused.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "audio/instant.h"
+
+namespace varnel::audio {
+
+struct DeviceConfig {
+  std::uint32_t sample_rate = 0;
+  unsigned channels = 2;
+  // Supported buffer sizes in frames (min, max), when the device reports them.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> buffer_range;
+};
+
+struct StreamConfig {
+  std::uint32_t sample_rate = 0;
+  unsigned channels = 2;
+  std::optional<std::uint32_t> buffer_frames;  // absent: the device's default
+};
+
+// Fills `samples` interleaved values for `channels` channels; `now` is when the call began.
+using RenderCallback = std::function<void(Instant now, float* data, std::size_t samples, unsigned channels)>;
+
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Each returns an error text on failure.
+  virtual std::optional<std::string> start() = 0;
+  virtual std::optional<std::string> pause() = 0;
+};
+
+class OutputDevice {
+ public:
+  virtual ~OutputDevice() = default;
+  virtual std::optional<std::string> name() const = 0;
+  virtual std::optional<DeviceConfig> default_config() const = 0;
+  // Null when the stream cannot be opened. Stream errors after opening are not reported.
+  virtual std::unique_ptr<OutputStream> open(const StreamConfig& config, RenderCallback callback) = 0;
+};
+
+class AudioHost {
+ public:
+  virtual ~AudioHost() = default;
+  // Null when the system has no default output device.
+  virtual std::unique_ptr<OutputDevice> default_output_device() = 0;
+};
+
+// The system's audio output (SDL2 audio).
+AudioHost& system_audio_host();
+
+}  // namespace varnel::audio

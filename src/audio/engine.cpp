@@ -1,0 +1,180 @@
+#include "audio/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "common/diag.h"
+
+namespace varnel::audio {
+namespace {
+
+constexpr float kFallbackRate = 44100.0f;
+constexpr std::uint32_t kBufferFrames = 256;
+constexpr auto kIdleLimit = std::chrono::seconds(3);
+
+// Starts a detached preview thread; a preview that cannot start is fatal.
+template <typename F>
+void spawn_preview(F&& work) {
+  try {
+    std::thread(std::forward<F>(work)).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::string output_label(const std::string& device_name, float sample_rate) {
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f", static_cast<double>(sample_rate) / 1000.0);
+  return device_name + " (" + rate + " kHz)";
+}
+
+AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries)
+    : AudioEngine(silent, std::move(entries), system_audio_host()) {}
+
+AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host)
+    : mixer_(std::make_shared<Guarded<MixerState>>()), tracker_(std::make_shared<Guarded<FiringTracker>>()) {
+  open_output(silent, std::move(entries), silent ? nullptr : &host);
+}
+
+AudioEngine::~AudioEngine() = default;
+
+void AudioEngine::open_output(bool silent, std::vector<pack::PackEntry> entries, AudioHost* host) {
+  const auto without_output = [&](std::string label) {
+    library_ = std::make_shared<const SoundLibrary>(SoundLibrary::build(std::move(entries), kFallbackRate));
+    audio_status_ = std::move(label);
+  };
+  if (silent) return without_output("System Output (44.1 kHz Stereo)");
+  std::unique_ptr<OutputDevice> device = host->default_output_device();
+  if (!device) return without_output("No audio output device");
+  const std::string name = device->name().value_or("System Output");
+  const std::optional<DeviceConfig> config = device->default_config();
+  if (!config) return without_output("Audio config unavailable");
+
+  const float rate = static_cast<float>(config->sample_rate);
+  library_ = std::make_shared<const SoundLibrary>(SoundLibrary::build(std::move(entries), rate));
+  mixer_->with([&](MixerState& m) {
+    m.sample_rate = rate;
+    if (std::fabs(m.space.sample_rate() - rate) > 0.5f) {
+      space::SpaceFx fresh(rate);
+      fresh.set_params(m.space.params());
+      m.space = std::move(fresh);
+    }
+  });
+
+  StreamConfig stream_config{config->sample_rate, config->channels, std::nullopt};
+  if (config->buffer_range) {
+    stream_config.buffer_frames = std::clamp(kBufferFrames, config->buffer_range->first,
+                                             std::max(config->buffer_range->first, config->buffer_range->second));
+    if (config->buffer_range->second < kBufferFrames) stream_config.buffer_frames = config->buffer_range->second;
+  }
+  const auto callback = [mixer = mixer_](Instant now, float* data, std::size_t samples, unsigned channels) {
+    render_output(*mixer, now, data, samples, channels);
+  };
+  stream_ = device->open(stream_config, callback);
+  if (!stream_) {
+    stream_config.buffer_frames.reset();
+    stream_ = device->open(stream_config, callback);
+  }
+  if (!stream_) {
+    audio_status_ = "Audio output unavailable";
+    return;
+  }
+  (void)stream_->start();
+  running_ = true;
+  audio_status_ = output_label(name, rate);
+}
+
+void AudioEngine::set_output_running(bool run) {
+  if (!stream_ || running_ == run) return;
+  running_ = run;
+  if (run) {
+    if (auto error = stream_->start()) diag("could not resume audio output: " + *error);
+    return;
+  }
+  mixer_->with([](MixerState& m) { m.silence(); });
+  if (auto error = stream_->pause()) diag("could not pause audio output: " + *error);
+}
+
+std::optional<std::chrono::nanoseconds> AudioEngine::sync_output_at(bool active, Instant now) {
+  if (active || was_active_) {
+    last_active_ = now;
+    was_active_ = active;
+    if (active) {
+      set_output_running(true);
+      return std::nullopt;
+    }
+  } else {
+    was_active_ = false;
+    if (!last_active_) {
+      set_output_running(false);
+      return std::nullopt;
+    }
+  }
+  const auto elapsed = now > *last_active_ ? now - *last_active_ : Clock::duration::zero();
+  const bool keep = std::chrono::duration_cast<std::chrono::seconds>(elapsed) < kIdleLimit;
+  set_output_running(keep);
+  if (!keep) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(kIdleLimit - elapsed);
+}
+
+void AudioEngine::mark_active(Instant now) {
+  last_active_ = now;
+  set_output_running(true);
+}
+
+void AudioEngine::set_space(const space::SpaceParams& params) {
+  mixer_->with([&](MixerState& m) {
+    if (!(m.space.params() == params)) m.space.set_params(params);
+  });
+}
+
+void AudioEngine::play_preview_burst(bool pack_selected, std::uint8_t pack_index, bool pitch_variation,
+                                     FxLevel case_ring, KickMode kick, float gain, float tone_x, float tone_y) {
+  mark_active(Clock::now());
+  if (!pack_selected || gain <= kMinPlayGain) return;
+  spawn_preview([sender = sender(), pack_index, pitch_variation, case_ring, kick, gain, tone_x, tone_y] {
+    for (const BurstKey& k : kPreviewBurst) {
+      sleep_ms(k.wait_ms);
+      sender.play_key_paired(k.key, true, pack_index, true, k.large, pitch_variation, case_ring, gain, k.pan, tone_x,
+                             tone_y, kick);
+      sleep_ms(k.hold_ms);
+      sender.play_key_paired(k.key, true, pack_index, false, k.large, pitch_variation, case_ring, gain, k.pan, tone_x,
+                             tone_y, kick);
+    }
+  });
+}
+
+void AudioEngine::preview_mouse_click(MouseClickSound sound, float gain) {
+  if (gain <= kMinPlayGain) return;
+  mark_active(Clock::now());
+  spawn_preview([sender = sender(), sound, gain] {
+    sender.play_mouse_click(sound, false, true, gain, 0.0f);
+    sleep_ms(52);
+    sender.play_mouse_click(sound, false, false, gain, 0.0f);
+  });
+}
+
+void AudioEngine::preview_scroll_tick(ScrollSound sound, float gain) {
+  if (gain <= kMinPlayGain) return;
+  mark_active(Clock::now());
+  spawn_preview([sender = sender(), sound, gain] {
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) sleep_ms(58);
+      sender.play_scroll_tick(sound, gain);
+    }
+  });
+}
+
+void AudioEngine::preview_return_sound(ReturnSound sound, float gain) {
+  mark_active(Clock::now());
+  sender().play_return_sound(sound, gain, 0.0f);
+}
+
+}  // namespace varnel::audio
