@@ -194,9 +194,9 @@ class Session:
                              text=True, check=True).stdout
         sent = []
         for line in out.splitlines():
-            t, what, key = line.split()
-            if t != "start":
-                sent.append((float(t), what, key))
+            fields = line.split()
+            if len(fields) == 3:
+                sent.append((float(fields[0]), fields[1], fields[2]))
         return sent
 
     def record(self, name):
@@ -231,7 +231,7 @@ class Session:
         return 0
 
 
-def match(sent, found, offset, early=0.02, late=0.12):
+def match(sent, found, offset, early=0.02, late=0.06):
     """For each sent event, the onsets within its window once shifted by offset."""
     return [[o for o in found if t + offset - early <= o[0] <= t + offset + late] for t in sent]
 

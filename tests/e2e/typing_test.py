@@ -116,8 +116,8 @@ def run(args):
                 problems.append(f"Return sounded for {accent[0][2]:.0f} ms, a key for {typical:.0f} ms:"
                                 " no accent heard")
         latencies = [h[0][0] - t - offset for (t, _, _), h in zip(on, hits) if len(h) == 1]
-        print(f"{len(found)} sounds heard; alignment {offset:+.3f} s; spread of sound times against"
-              f" keys {1000 * (max(latencies) - min(latencies)):.1f} ms" if latencies else "no sounds matched")
+        print(f"{len(found)} sounds heard; their delays after the keys spread over"
+              f" {1000 * (max(latencies) - min(latencies)):.1f} ms" if latencies else "no sounds matched")
         if problems:
             print("onsets (s, dB, ms):")
             for o in found:
