@@ -41,8 +41,12 @@ def measure_latency(s, tools, count, period_ms):
     s.focus_typing_target()
     rec = s.record("latency")
     time.sleep(0.3)
-    out = subprocess.run([s.tool("varnel-e2e-keys"), "latency", str(count), str(period_ms), str(OFFSET_MS),
-                          str(HOLD_MS), "a"], capture_output=True, text=True)
+    player = subprocess.Popen([s.tool("varnel-e2e-keys"), "latency", str(count), str(period_ms), str(OFFSET_MS),
+                               str(HOLD_MS), "a"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(min(5.0, count * period_ms / 2000))
+    streams = stream_latencies()
+    stdout, stderr = player.communicate()
+    out = subprocess.CompletedProcess(player.args, player.returncode, stdout, stderr)
     time.sleep(0.5)
     found = harness.onsets(tools, rec.stop())
     if out.returncode != 0:
@@ -69,7 +73,24 @@ def measure_latency(s, tools, count, period_ms):
             delays.append((keys[0] - ref_at - gap) * 1000)
         else:
             missed += 1
-    return delays, missed
+    return delays, missed, streams
+
+
+def stream_latencies():
+    """{program: buffer latency + sink latency in ms} of the sound server's playing streams."""
+    out = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True).stdout
+    streams, latency, binary = {}, 0.0, None
+    for line in out.splitlines() + ["Sink Input #end"]:
+        line = line.strip()
+        if line.startswith("Sink Input #"):
+            if binary:
+                streams[binary] = latency
+            latency, binary = 0.0, None
+        elif line.startswith(("Buffer Latency:", "Sink Latency:")):
+            latency += float(line.split(":")[1].split()[0]) / 1000
+        elif line.startswith("application.process.binary ="):
+            binary = line.split("=", 1)[1].strip().strip('"')
+    return streams
 
 
 def hide_window(s):
@@ -126,12 +147,20 @@ def main():
         print(f"Sound server: PulseAudio {version}, null sink, default server settings; "
               f"{os.cpu_count()} CPUs")
         if not args.skip_latency:
-            delays, missed = measure_latency(s, args.tools, args.count, args.period_ms)
+            delays, missed, streams = measure_latency(s, args.tools, args.count, args.period_ms)
             if delays:
                 print(f"Latency added by Varnel over a plain client of the same server, {len(delays)} key presses"
                       f" ({missed} not matched): median {statistics.median(delays):.1f} ms, "
                       f"95th percentile {percentile(delays, 0.95):.1f} ms, "
                       f"range {min(delays):.1f} to {max(delays):.1f} ms")
+                reference = streams.get("varnel-e2e-keys")
+                if reference is not None:
+                    print(f"The server's own buffering (the reference stream's buffer and sink latency, as the server"
+                          f" reports it): {reference:.1f} ms; key to sound in all: median"
+                          f" {statistics.median(delays) + reference:.1f} ms, 95th percentile"
+                          f" {percentile(delays, 0.95) + reference:.1f} ms")
+                for name, ms in sorted(streams.items()):
+                    print(f"  stream of {name}: {ms:.1f} ms buffered")
             else:
                 print(f"Latency: no key sound matched ({missed} presses)")
         if not args.skip_load:
