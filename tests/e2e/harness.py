@@ -236,13 +236,16 @@ def match(sent, found, offset, early=0.02, late=0.06):
     return [[o for o in found if t + offset - early <= o[0] <= t + offset + late] for t in sent]
 
 
-def align(sent_times, found, expected_sounding):
+def align(sent_times, found, expected_sounding, near=None):
     """The recording time minus the send time that lines up the most expected sounds with
-    onsets; tried against each early onset as the first sound."""
-    best, best_score = None, -1
+    onsets, trying each onset as the first expected sound; with a rough offset `near`, only
+    onsets from 0.5 s before to 1 s after where that puts the first sound are tried."""
+    best, best_score = None, 0
     first = sent_times[expected_sounding.index(True)] if True in expected_sounding else sent_times[0]
-    for o in found[:6]:
+    for o in found:
         offset = o[0] - first
+        if near is not None and not -0.5 <= offset - near <= 1.0:
+            continue
         hits = match(sent_times, found, offset)
         score = sum(1 for h, want in zip(hits, expected_sounding) if want and len(h) == 1)
         if score > best_score:

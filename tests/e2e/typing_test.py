@@ -105,7 +105,10 @@ def run(args):
             raise Failure("nothing was heard while typing")
         hits = check_phase("sound on", on, found, sounding, offset, problems)
         check_phase("turned off", off, found, [False] * len(LETTERS), offset, problems)
-        check_phase("turned on again", again, found, [True] * len(LETTERS), offset, problems)
+        # The output may have paused while the sound was off; line the last phase up on its own.
+        again_offset = harness.align([t for t, _, _ in again], found, [True] * len(LETTERS), near=offset)
+        check_phase("turned on again", again, found, [True] * len(LETTERS),
+                    offset if again_offset is None else again_offset, problems)
 
         presses = [h[0][2] for (t, what, key), h in zip(on, hits)
                    if what == "down" and key in "asdfjk" and len(h) == 1]
