@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pack/catalogue.h"
 #include "ui/sound_page/sound_logic.h"
 
 namespace varnel::ui::sound_page {
@@ -67,6 +68,13 @@ TEST(SoundCatalogue, PackDisplayFromCatalogueOrFallback) {
   EXPECT_EQ(unknown.colors.cap, IM_COL32(0xCB, 0xB1, 0x8C, 255));
   EXPECT_EQ(unknown.colors.skirt, IM_COL32(0, 0, 0, 56));
   EXPECT_EQ(pack_display(3, "x").colors.cap, IM_COL32(0xEA, 0xD6, 0xBA, 255));
+}
+
+TEST(SoundCatalogue, NewMarksAreKeyedByCatalogueId) {
+  EXPECT_EQ(pack_source_of(0)->id, "cream");
+  EXPECT_EQ(pack_source_of(40)->id, std::string(pack::builtin_packs()[40].id));
+  EXPECT_FALSE(pack_source_of(41));
+  EXPECT_FALSE(pack_source_of(std::nullopt));
 }
 
 TEST(SoundCatalogue, SelectionNames) {

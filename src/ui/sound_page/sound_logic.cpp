@@ -66,6 +66,12 @@ PackDisplay pack_display(std::size_t index, std::string_view registered_name) {
   return {"Built in", "Built in", {opaque(pair[0]), opaque(pair[1]), cover::kDefaultSkirt}};
 }
 
+std::optional<pack::PackSource> pack_source_of(std::optional<std::size_t> pack_index) {
+  const auto catalogue = pack::builtin_packs();
+  if (!pack_index || *pack_index >= catalogue.size()) return std::nullopt;
+  return pack::PackSource{std::string(catalogue[*pack_index].id)};
+}
+
 std::string selection_name(std::optional<std::size_t> pack_index, std::size_t registered_count,
                            const std::function<std::string(std::size_t)>& name_at) {
   if (!pack_index) return "None";

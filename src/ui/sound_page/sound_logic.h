@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "pack/sound_pack.h"
 #include "ui/cover/cover.h"
 
 namespace varnel::ui::sound_page {
@@ -43,6 +44,9 @@ struct PackDisplay {
   cover::CoverColors colors;
 };
 PackDisplay pack_display(std::size_t index, std::string_view registered_name);
+
+// The source of a built-in pack (its catalogue id), which keys the "New" marks.
+std::optional<pack::PackSource> pack_source_of(std::optional<std::size_t> pack_index);
 
 // The name shown for a selection: the registered name, "Custom Pack" past the end of the
 // registered names, "None" for no selection.
