@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "main/cli.h"
+
+namespace varnel::app {
+namespace {
+
+struct Case {
+  std::vector<std::string> args;  // after the program path
+  PresetView view;
+  Size size;
+  std::optional<std::string> screenshot;
+  Size window;  // the window's initial inner size
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(CommandLine, Scanning) {
+  const Size d = kDefaultSize;
+  const std::vector<Case> cases = {
+      {{}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", "1000x720"}, PresetView::Default, {1000, 720}, std::nullopt, {1000, 720}},
+      {{"--size", "1000"}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", "ax720"}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", "1000x"}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", "1000x720x3"}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", " 1000x720"}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", "nanx720"}, PresetView::Default, d, std::nullopt, d},
+      {{"--size", "+1e3x7.5e2"}, PresetView::Default, {1000, 750}, std::nullopt, {1000, 750}},
+      {{"--size", "1200x900"}, PresetView::Default, {1200, 900}, std::nullopt, {1120, 800}},
+      {{"--size", "10x-5"}, PresetView::Default, {10, -5}, std::nullopt, {780, 560}},
+      {{"--size", "1e60xinf"}, PresetView::Default, {kInf, kInf}, std::nullopt, {1120, 800}},
+      // later occurrences win, an unparsable one included
+      {{"--size", "1000x720", "--size", "800x600"}, PresetView::Default, {800, 600}, std::nullopt, {800, 600}},
+      {{"--size", "1000x720", "--size", "bad"}, PresetView::Default, d, std::nullopt, d},
+      // a trailing --size or --view stops scanning
+      {{"--size"}, PresetView::Default, d, std::nullopt, d},
+      {{"--view", "tune", "--size"}, PresetView::Tune, d, std::nullopt, d},
+      {{"--view"}, PresetView::Default, d, std::nullopt, d},
+      // views: exact names; the value is always consumed
+      {{"--view", "tune-mouse"}, PresetView::TuneMouse, d, std::nullopt, d},
+      {{"--view", "permission-again"}, PresetView::PermissionAgain, d, std::nullopt, d},
+      {{"--view", "Tune"}, PresetView::Default, d, std::nullopt, d},
+      {{"--view", "--size", "1000x720"}, PresetView::Default, d, std::nullopt, d},
+      {{"--view", "sleep", "--view", "nope"}, PresetView::Default, d, std::nullopt, d},
+      // screenshot mode
+      {{"--screenshot", "out.png"}, PresetView::Default, d, "out.png", d},
+      {{"--screenshot=shots/a.png", "--view", "off"}, PresetView::Off, d, "shots/a.png", d},
+      {{"--screenshot"}, PresetView::Default, d, std::nullopt, d},
+      {{"--screenshot", "a.png", "--screenshot"}, PresetView::Default, d, std::nullopt, d},
+      {{"--screenshot", "--view"}, PresetView::Default, d, "--view", d},
+      // unknown arguments are skipped
+      {{"--verbose", "--view", "pack", "x"}, PresetView::Pack, d, std::nullopt, d},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"/usr/bin/varnel"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    const CommandLine cli = scan_command_line(args);
+    EXPECT_EQ(cli.view, c.view) << shown;
+    EXPECT_EQ(cli.size, c.size) << shown;
+    EXPECT_EQ(cli.screenshot, c.screenshot) << shown;
+    EXPECT_EQ(window_options(cli).inner_size, c.window) << shown;
+  }
+}
+
+TEST(CommandLine, ProgramPathNeverMatches) {
+  const std::vector<std::string> args{"--screenshot", "x.png"};
+  EXPECT_FALSE(scan_command_line(args).screenshot_mode());
+}
+
+TEST(CommandLine, ViewNamesRoundTrip) {
+  for (int v = 1; v <= static_cast<int>(PresetView::PermissionAgain); ++v) {
+    const auto view = static_cast<PresetView>(v);
+    EXPECT_EQ(preset_view_from_name(preset_view_name(view)), view);
+  }
+  EXPECT_EQ(preset_view_from_name("default"), PresetView::Default);
+}
+
+TEST(WindowOptions, NormalAndScreenshotMode) {
+  CommandLine cli;
+  WindowOptions w = window_options(cli);
+  EXPECT_EQ(w.title, "Varnel");
+  EXPECT_EQ(w.min_size, (Size{780, 560}));
+  EXPECT_EQ(w.max_size, (Size{1120, 800}));
+  EXPECT_TRUE(w.takes_focus);
+  EXPECT_TRUE(w.activate_at_start);
+  EXPECT_TRUE(w.fullsize_content && w.empty_icon && w.resizable && w.decorated && w.visible);
+  EXPECT_FALSE(w.title_shown || w.titlebar_shown || w.transparent || w.default_app_menu);
+
+  cli.screenshot = "shot.png";
+  w = window_options(cli);
+  EXPECT_FALSE(w.takes_focus);
+  EXPECT_FALSE(w.activate_at_start);
+}
+
+}  // namespace
+}  // namespace varnel::app
