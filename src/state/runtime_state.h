@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "pack/sound_pack.h"
 #include "state/keyboard.h"
@@ -78,6 +79,9 @@ struct RuntimeState {
   // timing, Sound and Tune page state). Added by the window shell and the pages below
   // this line, each with its initial value as a default member initializer.
   // ---------------------------------------------------------------------------------
+
+  // The built-in packs' identities in pack-index order (the settings file stores these).
+  std::vector<pack::PackSource> pack_sources;
 
   // Window: page shown (0 Sound, 1 Tune, 2 Settings) and the open Tune section (0 main).
   std::uint8_t page = 0;

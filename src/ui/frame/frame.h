@@ -1,0 +1,56 @@
+#pragma once
+// The window frame: onboarding or the normal window (top bar with the product name, the three
+// page tabs and the master sound switch, above a scrolling page area), plus the small shared
+// pieces the pages use: `tab`, `percent_dimmed` and `trigger_preview`.
+
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "state/runtime_state.h"
+#include "ui/widgets/widgets.h"
+
+namespace varnel::audio {
+class AudioEngine;
+}
+
+namespace varnel::ui {
+
+// Where a drag moves the window this frame: inside `area` but outside every hole (the
+// controls drawn on the bar). Empty while the onboarding covers the window.
+struct WindowDrag {
+  bool active = false;
+  ImVec2 area_min{0, 0}, area_max{0, 0};
+  std::vector<std::pair<ImVec2, ImVec2>> holes;
+};
+
+// Height of the top bar in points.
+inline constexpr float kTopBarHeight = 68.0f;
+
+// Draws the whole window for this frame; `drag` receives the top bar's drag area.
+void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag& drag);
+
+// The contents of the top bar (product name, tabs, switch) inside the current window.
+void draw_top_bar(state::RuntimeState& state, WindowDrag& drag);
+
+// A page tab: 14 pt "manrope-600" text, `text` when selected or hovered, else `muted`, with a
+// 2-pt underline 5 pt below it when selected.
+widgets::Response tab(std::string_view text, bool selected);
+
+// A 34 × 16 right-aligned percentage readout ("76%") in 12 pt "manrope-500".
+void percent_dimmed(bool dimmed, float value);
+
+// Plays the preview burst of `sw` with the current tone and body settings, never quieter than
+// gain 0.58 so it stays audible at low volume or asleep.
+void trigger_preview(state::RuntimeState& state, audio::AudioEngine& engine,
+                     state::SwitchProfile sw);
+
+// Page numbers in the runtime state's `page`.
+namespace page {
+inline constexpr std::uint8_t kSound = 0;
+inline constexpr std::uint8_t kTune = 1;
+inline constexpr std::uint8_t kSettings = 2;
+}  // namespace page
+
+}  // namespace varnel::ui
