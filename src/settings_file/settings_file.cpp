@@ -111,6 +111,14 @@ SoundKeys SoundKeys::make(std::span<const std::string> pack_ids,
   return out;
 }
 
+SoundKeys SoundKeys::make(std::span<const pack::PackSource> sources,
+                          std::span<const std::string> pack_names) {
+  std::vector<std::string> ids;
+  ids.reserve(sources.size());
+  for (const auto& s : sources) ids.push_back(s.id);
+  return make(std::span<const std::string>(ids), pack_names);
+}
+
 std::filesystem::path settings_path() {
   if (const char* v = std::getenv("VARNEL_SETTINGS")) return std::filesystem::path(v);
   return paths::app_support_dir() / "settings.json";

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pack/sound_pack.h"
 #include "state/settings.h"
 
 namespace varnel::settings_file {
@@ -23,6 +24,9 @@ struct SoundKeys {
   // Covers the first min(ids, names, 256) packs: key "builtin:" + id, plus one alias per
   // older name of the built-in pack with that id, in the catalogue's order.
   static SoundKeys make(std::span<const std::string> pack_ids,
+                        std::span<const std::string> pack_names);
+  // The same from the pack sources of the pack list (their ids).
+  static SoundKeys make(std::span<const pack::PackSource> sources,
                         std::span<const std::string> pack_names);
 };
 

@@ -105,6 +105,12 @@ TEST(SoundKeys, KeysAndAliasesFromTheCatalogue) {
       {"Cream", 0}, {"JapaneseBlack", 1}, {"CrystalPurple", 2}, {"Oreo", 3},
       {"Cardboard", 4}, {"MilkyYellow", 5}, {"SuperRed", 6}};
   EXPECT_EQ(k.aliases, aliases);
+
+  std::vector<pack::PackSource> sources;
+  for (const auto& id : catalogue_ids()) sources.push_back(pack::PackSource{id});
+  const SoundKeys from_sources = SoundKeys::make(sources, catalogue_names());
+  EXPECT_EQ(from_sources.keys, k.keys);
+  EXPECT_EQ(from_sources.aliases, k.aliases);
 }
 
 TEST(SoundKeys, CoversTheShorterListAndAtMost256) {
