@@ -1,0 +1,122 @@
+#include "ui/settings_page/settings_page.h"
+
+#include <imgui_internal.h>
+
+#include "state/runtime_state.h"
+#include "ui/frame/frame.h"
+#include "ui/tune_page/layout.h"
+#include "ui/widgets/widgets.h"
+
+namespace varnel::ui::settings_page {
+
+using theme::Family;
+using widgets::Response;
+
+namespace {
+
+// The card that tells whether the sound reaches every app, with the way to change it.
+void access_card(state::RuntimeState& state) {
+  const bool running = state.listener_running;
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  ImDrawListSplitter splitter;
+  splitter.Split(painter, 2);
+  splitter.SetCurrentChannel(painter, 1);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = widgets::available_width();
+
+  widgets::space(16.0f);
+  tune_page::column(start.x + 16.0f, width - 32.0f, [&] {
+    // Header: the dot and the title, 10 pt apart, centred on one line.
+    const std::string_view title = running ? "Plays in every app" : "Only in this window";
+    const ImVec2 title_size = theme::text_size(Family::Manrope800, 17.0f, title);
+    const ImVec2 row = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({row.x, row.y + (title_size.y - 8.0f) * 0.5f});
+    widgets::status_dot(!running);
+    theme::paint_text(painter, {row.x + 18.0f, row.y}, Family::Manrope800, 17.0f, theme::text, title);
+    ImGui::SetCursorScreenPos(row);
+    ImGui::Dummy({widgets::available_width(), title_size.y});
+    widgets::space(8.0f);
+
+    tune_page::text_label(running ? "macOS lets Varnel notice key presses, so it plays while you type anywhere. It "
+                                    "never records or sends what you type."
+                                  : "To play while you type in other apps, switch on Varnel under Accessibility in "
+                                    "System Settings. It never records or sends what you type.",
+                          Family::Manrope500, 12.5f, theme::muted, widgets::available_width());
+    widgets::space(8.0f);
+    const Response r = running ? widgets::icon_link("Manage in System Settings", widgets::Icon::External,
+                                                    theme::text, 12.5f, false)
+                               : widgets::secondary_button("Open System Settings", widgets::Icon::External);
+    if (r.clicked) state.permission_prompt_requested = true;
+  });
+  widgets::space(16.0f);
+
+  const ImVec2 end{start.x + width, ImGui::GetCursorScreenPos().y};
+  splitter.SetCurrentChannel(painter, 0);
+  painter->AddRectFilled(start, end, theme::card.u32(), 18.0f);
+  splitter.Merge(painter);
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy({width, end.y - start.y});
+}
+
+void footer(state::RuntimeState& state) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = widgets::available_width();
+  const ImVec2 label = theme::text_size(Family::Manrope500, 12.5f, kVersionLabel);
+  theme::paint_text(ImGui::GetWindowDrawList(), {origin.x, origin.y + (20.0f - label.y) * 0.5f},
+                    Family::Manrope500, 12.5f, theme::muted, kVersionLabel);
+  const ImVec2 button = theme::text_size(Family::Manrope700, 12.5f, "Run setup again");
+  ImGui::SetCursorScreenPos({origin.x + width - button.x, origin.y + (20.0f - button.y) * 0.5f});
+  if (widgets::text_button("Run setup again", Family::Manrope700, 12.5f, theme::text).clicked) {
+    state.onboarding_step = 0;
+    state.permission_lost = false;
+  }
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy({width, 20.0f});
+}
+
+}  // namespace
+
+void left_column(state::RuntimeState& state) {
+  widgets::group_label("Access");
+  access_card(state);
+  widgets::space(14.0f);
+  footer(state);
+}
+
+void right_column(state::RuntimeState& state) {
+  state::AppSettings& s = state.settings;
+  widgets::group("Sleep", [&] {
+    widgets::item("Sleep now", "Plays quietly until you wake it",
+                  [&] { return widgets::toggle(state.sleep_now, "Sleep now"); });
+    widgets::item("Sleep volume", "Share of the main volume", [&] {
+      const ImVec2 origin = ImGui::GetCursorScreenPos();
+      const Response r = widgets::slider_enabled(s.sleep_volume, 150.0f, true, "Sleep volume");
+      ImGui::SetCursorScreenPos({r.max.x + 10.0f, origin.y + 4.0f});
+      percent_dimmed(false, s.sleep_volume);
+      return r;
+    });
+  });
+  widgets::group("Menu bar", [&] {
+    widgets::item("Keep playing after the window closes", "Varnel stays in the menu bar",
+                  [&] { return widgets::toggle(s.keep_running_in_tray, "Keep playing after the window closes"); });
+    // The setting disables dimming, the switch shows whether dimming is on.
+    widgets::item("Dim the icon when sound is off", std::nullopt, [&] {
+      bool dim = !s.disable_menu_bar_opacity;
+      const Response r = widgets::toggle(dim, "Dim the icon when sound is off");
+      if (r.changed) s.disable_menu_bar_opacity = !dim;
+      return r;
+    });
+  });
+}
+
+void draw(state::RuntimeState& state) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 0.0f});
+  ImGui::PushID("settings-page");
+  widgets::space(8.0f);
+  tune_page::page_heading("Settings", "How Varnel runs when you are not looking.");
+  tune_page::two_columns([&] { left_column(state); }, [&] { right_column(state); });
+  ImGui::PopID();
+  ImGui::PopStyleVar();
+}
+
+}  // namespace varnel::ui::settings_page
