@@ -2,7 +2,7 @@
 
 namespace varnel::pack {
 
-// Placeholder until the pack generator embeds the synthesised manifests.
+// The catalogue without its data: linked only into the pack generator, which makes the data.
 std::span<const std::uint8_t> embedded_manifest(std::size_t) { return {}; }
 
 }  // namespace varnel::pack

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -190,6 +192,31 @@ TEST(Base64, RoundTripsEveryLength) {
     ASSERT_FALSE(base64_decode(text, back)) << n;
     EXPECT_EQ(back, bytes) << n;
   }
+}
+
+}  // namespace
+}  // namespace varnel::pack
+
+namespace varnel::pack {
+namespace {
+
+// Every input the fuzzer was seeded with or once crashed on still gives a pack or an error.
+TEST(Manifest, FuzzInputsReplay) {
+  namespace fs = std::filesystem;
+  int seen = 0;
+  for (const char* sub : {"pack_seeds", "pack_regressions"}) {
+    for (const auto& e : fs::directory_iterator(fs::path(VARNEL_FUZZ_INPUTS) / sub)) {
+      std::ifstream f(e.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      auto r = parse_pack(text);
+      EXPECT_TRUE(r || !r.error().empty()) << e.path();
+      ++seen;
+    }
+  }
+  EXPECT_GE(seen, 3);
+  std::ifstream f(fs::path(VARNEL_FUZZ_INPUTS) / "pack_seeds" / "valid.json");
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(parse_pack(text)) << "the valid seed must stay valid";
 }
 
 }  // namespace

@@ -1,0 +1,350 @@
+#include "measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+
+namespace varnel::packgen {
+namespace {
+
+// [SECTION] Spectrum
+void fft(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double ang = -2 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> wl(std::cos(ang), std::sin(ang));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (std::size_t j = 0; j < len / 2; ++j) {
+        const auto u = a[i + j], v = a[i + j + len / 2] * w;
+        a[i + j] = u + v, a[i + j + len / 2] = u - v;
+        w *= wl;
+      }
+    }
+  }
+}
+
+std::vector<double> power_spectrum(std::span<const float> x, std::size_t n, bool hann) {
+  std::vector<std::complex<double>> a(n);
+  for (std::size_t i = 0; i < x.size() && i < n; ++i) {
+    const double w = hann ? 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(x.size())) : 1.0;
+    a[i] = x[i] * w;
+  }
+  fft(a);
+  std::vector<double> p(n / 2);
+  for (std::size_t i = 0; i < n / 2; ++i) p[i] = std::norm(a[i]);
+  return p;
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  const double pos = q * static_cast<double>(v.size() - 1);
+  const std::size_t i = static_cast<std::size_t>(pos);
+  const double f = pos - static_cast<double>(i);
+  return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+
+double iqr(const std::vector<double>& v) { return quantile(v, 0.75) - quantile(v, 0.25); }
+
+double db(double ratio) { return 10 * std::log10(std::max(ratio, 1e-30)); }
+
+}  // namespace
+
+// [SECTION] Clip measures
+ClipMeasure measure_clip(std::span<const float> x, double rate, bool spectrum) {
+  ClipMeasure m;
+  const std::size_t n = x.size();
+  if (n == 0) return m;
+  const std::size_t win = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.00025 * rate)));
+  std::vector<double> env(n);
+  double acc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    acc += static_cast<double>(x[i]) * x[i];
+    if (i >= win) acc -= static_cast<double>(x[i - win]) * x[i - win];
+    env[i] = std::sqrt(std::max(0.0, acc) / static_cast<double>(win));
+  }
+  const double peak_env = *std::max_element(env.begin(), env.end());
+  std::size_t onset = 0, rise = 0, last = 0;
+  while (onset < n && env[onset] < 0.1 * peak_env) ++onset;
+  rise = onset;
+  while (rise < n && env[rise] < 0.9 * peak_env) ++rise;
+  for (std::size_t i = n; i-- > 0;)
+    if (env[i] >= 0.01 * peak_env) {
+      last = i;
+      break;
+    }
+  m.attack_ms = 1000.0 * static_cast<double>(rise - onset) / rate;
+  m.t40_ms = 1000.0 * static_cast<double>(last - onset) / rate;
+  for (float s : x) {
+    m.energy += static_cast<double>(s) * s;
+    m.peak = std::max(m.peak, static_cast<double>(std::abs(s)));
+  }
+
+  if (!spectrum) return m;
+  std::size_t fft_n = 1;
+  while (fft_n < n) fft_n <<= 1;
+  fft_n = std::max<std::size_t>(fft_n, 4096);
+  const auto p = power_spectrum(x, fft_n, false);
+  const double bin = rate / static_cast<double>(fft_n);
+  const double edges[6] = {60, 300, 1000, 3000, 8000, 1e12};
+  double total = 0, weighted = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const double f = static_cast<double>(i) * bin;
+    if (f < 60) continue;
+    total += p[i];
+    weighted += f * p[i];
+    for (int b = 0; b < 5; ++b)
+      if (f >= edges[b] && f < edges[b + 1]) m.bands[b] += p[i];
+  }
+  if (total > 0) {
+    m.centroid_hz = weighted / total;
+    for (double& b : m.bands) b /= total;
+  }
+
+  const std::size_t from = onset + static_cast<std::size_t>(0.030 * rate);
+  const std::size_t to = std::min(n, onset + static_cast<std::size_t>(0.100 * rate));
+  if (to > from + 64) {
+    const auto seg = x.subspan(from, to - from);
+    const std::size_t rn = 16384;
+    const auto q = power_spectrum(seg, rn, true);
+    const double rbin = rate / static_cast<double>(rn);
+    std::size_t best = 0;
+    for (std::size_t i = static_cast<std::size_t>(60 / rbin); i + 1 < q.size(); ++i)
+      if (q[i] > q[best]) best = i;
+    double frac = 0;
+    if (best > 0 && best + 1 < q.size()) {
+      const double a = std::log(q[best - 1] + 1e-300), b = std::log(q[best] + 1e-300), c = std::log(q[best + 1] + 1e-300);
+      const double d = a - 2 * b + c;
+      if (d != 0) frac = 0.5 * (a - c) / d;
+    }
+    m.ring_hz = (static_cast<double>(best) + frac) * rbin;
+  }
+  return m;
+}
+
+// [SECTION] Pack measures
+PackMeasure measure_pack(std::string_view id, const pack::SoundPack& p) {
+  PackMeasure pm;
+  pm.id = std::string(id);
+  const double rate = p.sample_rate;
+  std::vector<ClipMeasure> press, burst, up, up_fast, large;
+  for (const auto& s : p.normal) {
+    press.push_back(measure_clip(*s.down, rate));
+    burst.push_back(measure_clip(*s.down_burst, rate, false));
+    up.push_back(measure_clip(*s.up, rate, false));
+    up_fast.push_back(measure_clip(*s.up_fast, rate, false));
+  }
+  for (const auto& s : p.large) large.push_back(measure_clip(*s.down, rate, false));
+  auto field = [](const std::vector<ClipMeasure>& v, auto get) {
+    std::vector<double> out;
+    for (const auto& c : v) out.push_back(get(c));
+    return out;
+  };
+  auto both = [&](auto get, double& med, double& spr) {
+    const auto v = field(press, get);
+    med = median_of(v);
+    spr = iqr(v);
+  };
+  both([](const ClipMeasure& c) { return c.attack_ms; }, pm.median.attack_ms, pm.spread.attack_ms);
+  both([](const ClipMeasure& c) { return c.t40_ms; }, pm.median.t40_ms, pm.spread.t40_ms);
+  both([](const ClipMeasure& c) { return c.centroid_hz; }, pm.median.centroid_hz, pm.spread.centroid_hz);
+  both([](const ClipMeasure& c) { return c.ring_hz; }, pm.median.ring_hz, pm.spread.ring_hz);
+  both([](const ClipMeasure& c) { return c.energy; }, pm.median.energy, pm.spread.energy);
+  both([](const ClipMeasure& c) { return c.peak; }, pm.median.peak, pm.spread.peak);
+  for (int b = 0; b < 5; ++b)
+    both([b](const ClipMeasure& c) { return c.bands[b]; }, pm.median.bands[b], pm.spread.bands[b]);
+  const auto energy = [](const ClipMeasure& c) { return c.energy; };
+  const double e_press = pm.median.energy;
+  pm.press_db = db(e_press / 7.6);
+  pm.burst_db = db(median_of(field(burst, energy)) / e_press);
+  pm.up_db = db(median_of(field(up, energy)) / e_press);
+  pm.up_fast_db = db(median_of(field(up_fast, energy)) / e_press);
+  pm.large_db = db(median_of(field(large, energy)) / e_press);
+  pm.up_attack_ms = median_of(field(up, [](const ClipMeasure& c) { return c.attack_ms; }));
+  return pm;
+}
+
+// [SECTION] Targets
+namespace {
+
+struct Checker {
+  const PackMeasure& m;
+  std::vector<std::string> fails;
+  void range(const char* what, double v, double lo, double hi) {
+    if (v < lo || v > hi) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "%s: %s %.3g outside %.3g..%.3g", m.id.c_str(), what, v, lo, hi);
+      fails.emplace_back(buf);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> check_family(const Recipe& r, const PackMeasure& m, const PackMeasure& mid) {
+  Checker c{m, {}};
+  const auto& b = m.median.bands;
+  const double high = b[3] + b[4];
+  const double top_band = *std::max_element(b.begin(), b.end());
+  const double below_mid = m.press_db - mid.press_db;
+  switch (r.family) {
+    case Family::Deep:
+      c.range("centroid", m.median.centroid_hz, 250, 800);
+      c.range("t40", m.median.t40_ms, 50, 110);
+      c.range("share 60-300", b[0], 0.35, 1);
+      if (r.id == "hush") c.range("level against the mid thock", below_mid, -99, -10);
+      break;
+    case Family::Thock:
+      c.range("centroid", m.median.centroid_hz, 500, 1300);
+      c.range("t40", m.median.t40_ms, 40, 90);
+      c.range("share 60-300", b[0], 0.20, 1);
+      c.range("share above 3k", high, 0, 0.10);
+      c.range("release level", m.up_db, -10, -6);
+      break;
+    case Family::Clack:
+      c.range("centroid", m.median.centroid_hz, 2500, 6000);
+      c.range("t40", m.median.t40_ms, 20, r.ring_share > 0 ? 240 : 60);
+      c.range("share above 3k", high, 0.30, 1);
+      c.range("share 60-300", b[0], 0, 0.05);
+      c.range("attack", m.median.attack_ms, 0, 0.5);
+      break;
+    case Family::Pop:
+      c.range("centroid", m.median.centroid_hz, 900, 3500);
+      c.range("t40", m.median.t40_ms, 15, 45);
+      c.range("largest band share", top_band, 0.50, 1);
+      break;
+    case Family::Buckling: {
+      c.range("centroid", m.median.centroid_hz, 2300, 4100);
+      c.range("t40", m.median.t40_ms, 65, 105);
+      const double real[5] = {0.10, 0.08, 0.40, 0.20, 0.12};
+      for (int k = 0; k < 5; ++k) c.range("band share against a real spring", b[k] - real[k], -0.12, 0.12);
+      c.range("release level", m.up_db, -2, 2);
+      c.range("release attack", m.up_attack_ms, 3, 9);
+      break;
+    }
+    case Family::Jacket:
+    case Family::Bar:
+      c.range("centroid", m.median.centroid_hz, 2500, 5000);
+      c.range("t40", m.median.t40_ms, 25, 70);
+      c.range("share above 3k", high, 0.25, 1);
+      if (r.family == Family::Bar) c.range("release level", m.up_db, -3, 1);
+      break;
+    case Family::Tap:
+    case Family::Watch:
+      c.range("centroid", m.median.centroid_hz, 1000, 6000);
+      c.range("t40", m.median.t40_ms, 0, r.family == Family::Watch ? 15 : 25);
+      c.range("share above 8k", b[4], 0, 0.15);
+      c.range("level against the mid thock", below_mid, -99, -6);
+      break;
+    case Family::Pitched:
+      c.range("t40", m.median.t40_ms, 120, 240);
+      c.range("largest band share", top_band, 0.60, 1);
+      c.range("late ring against its design", m.median.ring_hz / r.ring.f, 0.97, 1.03);
+      break;
+    case Family::Enclosure:
+      c.range("centroid", m.median.centroid_hz, 400, 2000);
+      c.range("t40", m.median.t40_ms, 100, 240);
+      c.range("share 300-1k", b[1], 0.25, 1);
+      break;
+  }
+  return c.fails;
+}
+
+std::vector<std::string> check_orderings(std::span<const PackMeasure> all) {
+  auto get = [&](std::string_view id) -> const PackMeasure* {
+    for (const auto& m : all)
+      if (m.id == id) return &m;
+    return nullptr;
+  };
+  std::vector<std::string> fails;
+  const auto *oreo = get("oreo"), *cream = get("cream"), *jb = get("japanese-black");
+  const auto *chiclet = get("chiclet"), *porcelain = get("porcelain");
+  if (oreo && cream && jb &&
+      !(oreo->median.centroid_hz < cream->median.centroid_hz && cream->median.centroid_hz < jb->median.centroid_hz))
+    fails.emplace_back("centroid order deep clack < mid thock < bright clack broken");
+  if (chiclet && cream && porcelain &&
+      !(chiclet->median.t40_ms < cream->median.t40_ms && cream->median.t40_ms < porcelain->median.t40_ms))
+    fails.emplace_back("t40 order laptop tap < mid thock < ceramic clink broken");
+  return fails;
+}
+
+namespace {
+
+// How far apart two packs are on each measure, in steps, after both spreads.
+struct Separation {
+  const char* name;
+  double steps;
+};
+
+std::vector<Separation> separations(const PackMeasure& a, const PackMeasure& b) {
+  std::vector<Separation> out;
+  auto relative = [&](const char* name, double ma, double sa, double mb, double sb, double step) {
+    // On a log scale: a spread becomes the log-width of the interquartile range.
+    const double la = std::log(std::max(ma, 1e-6)), lb = std::log(std::max(mb, 1e-6));
+    const double wa = std::log((ma + sa / 2) / std::max(ma - sa / 2, 1e-6));
+    const double wb = std::log((mb + sb / 2) / std::max(mb - sb / 2, 1e-6));
+    out.push_back({name, (std::abs(la - lb) - 0.5 * (wa + wb)) / std::log(step)});
+  };
+  relative("centroid", a.median.centroid_hz, a.spread.centroid_hz, b.median.centroid_hz, b.spread.centroid_hz, 1.15);
+  relative("t40", a.median.t40_ms, a.spread.t40_ms, b.median.t40_ms, b.spread.t40_ms, 1.25);
+  relative("attack", std::max(a.median.attack_ms, 0.02), a.spread.attack_ms, std::max(b.median.attack_ms, 0.02),
+           b.spread.attack_ms, 2.0);
+  static const char* band_names[5] = {"60-300", "300-1k", "1-3k", "3-8k", "8k+"};
+  for (int k = 0; k < 5; ++k)
+    out.push_back({band_names[k], (std::abs(a.median.bands[k] - b.median.bands[k]) -
+                                   0.5 * (a.spread.bands[k] + b.spread.bands[k])) / 0.08});
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> check_distinct(std::span<const PackMeasure> all) {
+  std::vector<std::string> fails;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+      const auto seps = separations(all[i], all[j]);
+      const auto best = std::max_element(seps.begin(), seps.end(),
+                                         [](const Separation& x, const Separation& y) { return x.steps < y.steps; });
+      if (best->steps < 1.0) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s and %s are too alike (best: %s at %.2f steps)", all[i].id.c_str(),
+                      all[j].id.c_str(), best->name, best->steps);
+        fails.emplace_back(buf);
+      }
+    }
+  return fails;
+}
+
+// [SECTION] Table
+std::string table_header() {
+  return "| pack | attack ms | t40 ms | centroid Hz | 60-300 | 300-1k | 1-3k | 3-8k | 8k+ | ring Hz | press dB | burst dB | up dB | up-fast dB | large dB |\n"
+         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|";
+}
+
+std::string table_row(const PackMeasure& m) {
+  char buf[400];
+  const auto& b = m.median.bands;
+  std::snprintf(buf, sizeof buf,
+                "| %s | %.2f | %.0f | %.0f | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.0f | %+.1f | %+.1f | %+.1f | %+.1f | %+.1f |",
+                m.id.c_str(), m.median.attack_ms, m.median.t40_ms, m.median.centroid_hz, 100 * b[0], 100 * b[1],
+                100 * b[2], 100 * b[3], 100 * b[4], m.median.ring_hz, m.press_db, m.burst_db, m.up_db, m.up_fast_db,
+                m.large_db);
+  return buf;
+}
+
+}  // namespace varnel::packgen
