@@ -1,29 +1,36 @@
-// Process entry. Until the window shell is wired in, the program scans its command line
-// and prints what it would open.
-#include <cstdio>
+// Process entry: reads the command line, describes the main window to the shell and runs
+// it; the shell calls back once to build the application (start-up wiring in varnel_app).
 #include <string>
 #include <vector>
 
 #include "main/cli.h"
+#include "main/varnel_app.h"
 #include "settings_file/settings_file.h"
+#include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  using namespace varnel::app;
+  using namespace varnel;
   const std::vector<std::string> args(argv, argv + argc);
-  const CommandLine cli = scan_command_line(args);
-  const WindowOptions window = window_options(cli);
+  const app::CommandLine cli = app::scan_command_line(args);
+  const app::WindowOptions options = app::window_options(cli);
 
-  std::printf("mode: %s\n", cli.screenshot_mode() ? "screenshot" : "normal");
-  std::printf("view: %s%s\n", std::string(preset_view_name(cli.view)).c_str(),
-              cli.screenshot_mode() ? "" : " (ignored in normal mode)");
-  std::printf("window: \"%s\" %gx%g (min %gx%g, max %gx%g), %s\n", window.title.c_str(),
-              window.inner_size.width, window.inner_size.height, window.min_size.width,
-              window.min_size.height, window.max_size.width, window.max_size.height,
-              window.takes_focus ? "takes focus" : "does not take focus");
-  if (cli.screenshot_mode()) {
-    std::printf("screenshot: %s\n", cli.screenshot->c_str());
-  } else {
-    std::printf("settings: %s\n", varnel::settings_file::settings_path().c_str());
+  shell::WindowConfig config;
+  config.title = options.title;
+  config.width = options.inner_size.width;
+  config.height = options.inner_size.height;
+  config.min_width = options.min_size.width;
+  config.min_height = options.min_size.height;
+  config.max_width = options.max_size.width;
+  config.max_height = options.max_size.height;
+  config.takes_focus = options.takes_focus;
+  config.resizable = options.resizable;
+  config.decorated = options.decorated;
+  config.visible = options.visible;
+  if (!cli.screenshot_mode()) {
+    // The toolkit keeps its own window memory beside the settings file.
+    config.ui_memory_path = settings_file::settings_path().parent_path() / "window.ini";
   }
-  return 0;
+  return shell::run(config, [&cli](shell::ContextPtr context) -> std::unique_ptr<shell::App> {
+    return app::create_app(cli, std::move(context));
+  });
 }

@@ -9,6 +9,9 @@
 #include <imgui_internal.h>
 
 #include "audio/engine.h"
+#include "ui/settings_page/settings_page.h"
+#include "ui/sound_page/sound_page.h"
+#include "ui/tune_page/tune_page.h"
 
 namespace varnel::ui {
 
@@ -21,11 +24,15 @@ constexpr ImGuiWindowFlags kPanelFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoResize;
 
+// Margins of the page area: its sides line up with the top bar's row.
+const ImVec2 kPageMargin(26.0f, 8.0f);
+
 // A borderless panel at a fixed place, filled with `ink`.
-bool begin_panel(const char* name, ImVec2 pos, ImVec2 size, ImGuiWindowFlags extra) {
+bool begin_panel(const char* name, ImVec2 pos, ImVec2 size, ImGuiWindowFlags extra,
+                 ImVec2 padding = ImVec2(0, 0)) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ink.vec4());
@@ -45,11 +52,10 @@ void page_heading(const char* heading) {
 }
 
 void draw_page(state::RuntimeState& state, audio::AudioEngine& engine) {
-  (void)engine;
   switch (state.page) {
-    case page::kTune: page_heading("Tune"); break;
-    case page::kSettings: page_heading("Settings"); break;
-    default: page_heading("Sound"); break;
+    case page::kTune: tune_page::draw(state, engine); break;
+    case page::kSettings: settings_page::draw(state); break;
+    default: sound_page::draw(state, engine); break;
   }
 }
 
@@ -89,7 +95,7 @@ void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag
   ImGui::End();
 
   const ImVec2 page_size(display.x, std::max(display.y - kTopBarHeight, 0.0f));
-  if (begin_panel("##page", ImVec2(0, kTopBarHeight), page_size, 0)) {
+  if (begin_panel("##page", ImVec2(0, kTopBarHeight), page_size, 0, kPageMargin)) {
     draw_page(state, engine);
     if (state.page == page::kSound) paint_bottom_fade();
   }
