@@ -92,26 +92,33 @@ std::string read_recording(const std::string& path, int raw_rate, int raw_channe
 
 namespace {
 
-// Mean power (averaged over channels) of consecutive windows of `hop` frames.
-std::vector<double> window_power(const Recording& rec, std::size_t hop) {
-    std::size_t frames = rec.frames();
-    std::vector<double> power(frames / hop, 0.0);
-    for (std::size_t w = 0; w < power.size(); ++w) {
-        double sum = 0;
-        const float* p = rec.samples.data() + w * hop * rec.channels;
-        for (std::size_t i = 0; i < hop * rec.channels; ++i) sum += double(p[i]) * p[i];
-        power[w] = sum / double(hop * rec.channels);
-    }
-    return power;
+// The value the detector looks at: a sample minus the one before it. Taking the difference
+// tilts the spectrum towards the highs, so the clicks that start key sounds stand out from
+// the low body layers still ringing from the sound before.
+float sample(const Recording& rec, std::size_t frame, int channel, bool emphasis) {
+    float v = rec.samples[frame * rec.channels + channel];
+    if (!emphasis) return v;
+    return frame == 0 ? v : v - rec.samples[(frame - 1) * rec.channels + channel];
 }
 
-double frame_power(const Recording& rec, std::size_t frame) {
+double frame_power(const Recording& rec, std::size_t frame, bool emphasis) {
     double sum = 0;
     for (int c = 0; c < rec.channels; ++c) {
-        double v = rec.samples[frame * rec.channels + c];
+        double v = sample(rec, frame, c, emphasis);
         sum += v * v;
     }
     return sum / rec.channels;
+}
+
+// Mean power (averaged over channels) of consecutive windows of `hop` frames.
+std::vector<double> window_power(const Recording& rec, std::size_t hop, bool emphasis) {
+    std::vector<double> power(rec.frames() / hop, 0.0);
+    for (std::size_t w = 0; w < power.size(); ++w) {
+        double sum = 0;
+        for (std::size_t f = w * hop; f < (w + 1) * hop; ++f) sum += frame_power(rec, f, emphasis);
+        power[w] = sum / double(hop);
+    }
+    return power;
 }
 
 std::size_t hop_frames(const Recording& rec, const OnsetOptions& opt) {
@@ -129,14 +136,14 @@ double percentile_db(std::vector<double> power, double fraction) {
 
 double noise_floor_db(const Recording& rec, const OnsetOptions& opt) {
     if (rec.channels < 1) return -200.0;
-    return percentile_db(window_power(rec, hop_frames(rec, opt)), 0.2);
+    return percentile_db(window_power(rec, hop_frames(rec, opt), opt.emphasis), 0.2);
 }
 
 std::vector<Onset> find_onsets(const Recording& rec, const OnsetOptions& opt) {
     std::vector<Onset> onsets;
     if (rec.channels < 1 || rec.rate < 1) return onsets;
     const std::size_t hop = hop_frames(rec, opt);
-    const std::vector<double> power = window_power(rec, hop);
+    const std::vector<double> power = window_power(rec, hop, opt.emphasis);
     const double ms_per_window = 1000.0 * double(hop) / rec.rate;
     const auto windows_of = [&](double ms) { return std::max<std::size_t>(1, std::size_t(std::lround(ms / ms_per_window))); };
     const std::size_t history = windows_of(opt.history_ms);
@@ -169,7 +176,7 @@ std::vector<Onset> find_onsets(const Recording& rec, const OnsetOptions& opt) {
         const double threshold = std::max(floor_power, background * rise);
         std::size_t first = (w > 0 ? w - 1 : 0) * hop, end = (w + 1) * hop, at = w * hop;
         for (std::size_t f = first; f < end; ++f)
-            if (frame_power(rec, f) > threshold) { at = f; break; }
+            if (frame_power(rec, f, opt.emphasis) > threshold) { at = f; break; }
 
         Onset onset;
         onset.time_s = double(at) / rec.rate;

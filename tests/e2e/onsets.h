@@ -22,14 +22,15 @@ struct OnsetOptions {
     double window_ms = 1.0;      // energy window (and hop)
     double history_ms = 25.0;    // the background a new sound must rise above
     double rise_db = 12.0;       // how far above that background an onset must rise
-    double floor_db = -60.0;     // nothing quieter than this (dBFS, power) counts
+    double floor_db = -90.0;     // nothing quieter than this (dB of power) counts
     double min_gap_ms = 30.0;    // two onsets are at least this far apart
     double decay_db = 30.0;      // a sound lasts until its level falls this far below its peak
+    bool emphasis = true;        // look at sample differences (the highs) rather than samples
 };
 
 struct Onset {
     double time_s = 0;     // first sample of the sound
-    double peak_db = 0;    // loudest 1 ms window within 20 ms of the start, dBFS
+    double peak_db = 0;    // loudest window within 20 ms of the start, dB (of the emphasised signal)
     double length_ms = 0;  // until the 10 ms level falls decay_db below the sound's peak
 };
 

@@ -1,7 +1,8 @@
 // varnel-onsets: prints the onsets found in a recording, one per line:
 //   <time in seconds> <peak dBFS> <length in ms>
 // Usage: varnel-onsets [--rate N] [--channels N] [--rise-db X] [--floor-db X]
-//                      [--min-gap-ms X] <recording.raw|recording.wav>
+//                      [--min-gap-ms X] [--decay-db X] [--flat] <recording.raw|recording.wav>
+// --flat looks at the samples themselves instead of their differences.
 // A raw recording is float32 little-endian, interleaved, 48000 Hz stereo unless told.
 
 #include <cstdio>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         else if (arg == "--floor-db") opt.floor_db = number();
         else if (arg == "--min-gap-ms") opt.min_gap_ms = number();
         else if (arg == "--decay-db") opt.decay_db = number();
+        else if (arg == "--flat") opt.emphasis = false;
         else if (!arg.empty() && arg[0] != '-' && path.empty()) path = arg;
         else {
             std::fprintf(stderr, "varnel-onsets: unexpected argument %s\n", arg.c_str());
