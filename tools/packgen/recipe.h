@@ -71,7 +71,7 @@ struct Recipe {
   std::array<double, 4> notes = {};  // per-group pitch of the first body mode (pitched pops)
   double glide = 0;                  // upward pitch glide of the first body mode
   double group_spread = 0.03;        // body modes x (1 + spread (g - 1.5)) for key group g
-  double rattle_share = 0.07;        // stabiliser rattle on large keys
+  double rattle_share = 0.05;        // stabiliser rattle on large keys
 };
 
 // The built-in recipes in catalogue order.

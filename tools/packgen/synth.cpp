@@ -89,18 +89,19 @@ Buffer render_impact(const Impact& im, Rng& rng) {
     add(std::move(r), im.ring_share);
   }
   if (im.rattle_share > 0) {
-    // Stabiliser rattle: a handful of 1 ms grains 10-30 ms in, each weaker than the last.
+    // Stabiliser rattle: a handful of wire ticks 10-30 ms in, each weaker than the last.
+    // Each tick is a short metallic ping, band-limited so it never turns into hiss.
     Buffer r(kRender);
     std::size_t at = static_cast<std::size_t>(rng.range(0.010, 0.014) * kRate);
     double amp = 1.0;
     const int grains = 4 + static_cast<int>(rng.uniform() * 6);
-    for (int g = 0; g < grains && at < kRender - 96; ++g) {
-      Biquad bp = Biquad::bandpass(rng.range(2500, 5000), 4);
-      for (std::size_t i = 0; i < 96; ++i) {
-        const double w = std::sin(std::numbers::pi * static_cast<double>(i) / 96.0);
-        r[at + i] += bp.process(amp * w * rng.bipolar());
-      }
-      for (int k = 0; k < 200; ++k) r[at + 96 + k] += bp.process(0.0);
+    for (int g = 0; g < grains && at < kRender; ++g) {
+      const double f = rng.range(2500, 5000);
+      Buffer ping(480, 0.0);
+      Mode{f, rng.range(0.003, 0.006), 1.0}.add_to(ping, 0, amp);
+      Mode{f * rng.range(1.4, 1.7), 0.003, 0.5}.add_to(ping, 0, amp);
+      for (std::size_t i = 0; i < ping.size(); ++i) ping[i] *= softness(static_cast<double>(i), 0.0003 * kRate);
+      mix_into(r, ping, 1.0, at);
       amp *= std::sqrt(0.7);
       at += static_cast<std::size_t>(rng.range(0.0015, 0.004) * kRate);
     }
