@@ -8,12 +8,14 @@ namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+float length(float x, float y) { return std::sqrt(x * x + y * y); }
+
 // Signed distance from (px, py) to a rounded square of side 10, corner radius 2.5,
 // centred at (cx, cy): negative inside, positive outside.
 float cap_distance(float px, float py, float cx, float cy) {
   const float qx = std::fabs(px - cx) - 2.5f;
   const float qy = std::fabs(py - cy) - 2.5f;
-  const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+  const float outside = length(std::max(qx, 0.0f), std::max(qy, 0.0f));
   const float inside = std::min(std::max(qx, qy), 0.0f);
   return outside + inside - 2.5f;
 }
@@ -44,8 +46,8 @@ std::vector<std::uint8_t> status_icon_rgba(bool enabled, bool dim_allowed, bool 
       const float py = static_cast<float>(y) + 0.5f;
       float coverage = caps_coverage(px, py, enabled);
       if (moon) {
-        const float r1 = std::hypot(px - 31.2f, py - 31.2f);
-        const float r2 = std::hypot(px - 26.4f, py - 28.0f);
+        const float r1 = length(px - 31.2f, py - 31.2f);
+        const float r2 = length(px - 26.4f, py - 28.0f);
         const float halo = clamp01(11.2f - r1 + 0.5f);  // clears the caps around the moon
         const float disc = clamp01(9.2f - r1 + 0.5f);
         const float bite = clamp01(9.2f - r2 + 0.5f);
