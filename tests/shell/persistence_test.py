@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""A change made in the window reaches the settings file about half a second later, and
+Quit from the status menu writes pending changes at once.
+
+Runs inside tools/test-env.sh (X server with a window manager, session bus). Starts a
+stand-in status-item watcher so that Varnel builds its status item, then Varnel with its own
+settings file, clicks the master switch with xdotool and watches the file.
+Usage: persistence_test.py --varnel <binary> --tray-tool <varnel-e2e-tray>
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def wait_for(predicate, timeout, step=0.02):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def read_settings(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--varnel", required=True)
+    parser.add_argument("--tray-tool", required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("needs tools/test-env.sh (X server and session bus)")
+        return SKIP
+    if subprocess.run(["which", "xdotool"], capture_output=True).returncode != 0:
+        print("xdotool missing")
+        return SKIP
+
+    work = tempfile.mkdtemp(prefix="varnel-persist-")
+    settings = os.path.join(work, "settings.json")
+    with open(settings, "w", encoding="utf-8") as f:
+        json.dump({"onboarding_done": True}, f)
+    env = dict(os.environ, VARNEL_SETTINGS=settings, XDG_CONFIG_HOME=work)
+
+    watcher = subprocess.Popen([args.tray_tool, "watcher"], stdout=subprocess.PIPE, env=env)
+    varnel = None
+    try:
+        if watcher.stdout.readline().strip() != b"watching":
+            print("the stand-in watcher did not start")
+            return 1
+        varnel = subprocess.Popen([args.varnel], env=env, stderr=subprocess.PIPE)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Varnel$"],
+                               capture_output=True, text=True, timeout=20)
+        window = found.stdout.split()[0] if found.stdout.split() else None
+        if window is None:
+            print("no Varnel window")
+            return 1
+        time.sleep(1.0)  # the first frames and the status item settle
+        if read_settings(settings) != {"onboarding_done": True}:
+            print("the file changed before anything was changed:", read_settings(settings))
+            return 1
+
+        # The master switch: 42 x 24 at the right end of the top bar's row (y 34..58).
+        geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                             capture_output=True, text=True).stdout
+        width = int(dict(line.split("=") for line in geo.split())["WIDTH"])
+        switch_x, switch_y = width - 26 - 21, 46
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(switch_x), str(switch_y),
+                        "click", "1"], check=True)
+        clicked = time.monotonic()
+        written = wait_for(lambda: (read_settings(settings) or {}).get("enabled") is False, 5)
+        delay = time.monotonic() - clicked
+        if not written:
+            print("the switch change never reached the file:", read_settings(settings))
+            return 1
+        print("written %.2f s after the click" % delay)
+        if not 0.35 <= delay <= 2.0:
+            print("expected the write about 0.5 s after the change")
+            return 1
+
+        # Switch back on and quit from the status menu straight away: written at once.
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(switch_x), str(switch_y),
+                        "click", "1"], check=True)
+        time.sleep(0.15)
+        subprocess.run([args.tray_tool, "click", "Quit Varnel"], env=env, check=True, timeout=15)
+        if varnel.wait(timeout=10) != 0:
+            print("Varnel did not end cleanly")
+            return 1
+        final = read_settings(settings)
+        if not final or final.get("enabled") is not True:
+            print("the pending change was not written on Quit:", final)
+            return 1
+        print("Quit wrote the pending change")
+        return 0
+    finally:
+        for p in (varnel, watcher):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
