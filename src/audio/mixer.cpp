@@ -52,6 +52,8 @@ void MixerState::push_voice(Clip clip, Instant instant, float gain, float pan, f
   v.gain_right = gain * std::sin(theta);
   v.rate = std::clamp(rate, 0.6f, 1.65f);
   v.tone = std::clamp(tone, -1.0f, 1.0f);
+  v.samples = clip->data();
+  v.length = clip->size();
   v.clip = std::move(clip);
   voices.push_back(std::move(v));
 }
@@ -78,9 +80,9 @@ std::pair<float, float> MixerState::mix_stereo_frame() {
       ++i;
       continue;
     }
-    const std::vector<float>& s = *v.clip;
+    const float* s = v.samples;
     const auto at = static_cast<std::size_t>(v.position);
-    if (at + 1 >= s.size()) {
+    if (at + 1 >= v.length) {
       remove_voice(voices, i);  // finished: the last voice moves in and is examined next
       continue;
     }
@@ -91,7 +93,7 @@ std::pair<float, float> MixerState::mix_stereo_frame() {
     const float y = v.lowpass * (1.0f - 0.42f * v.tone) + (x - v.lowpass) * (1.0f + 0.68f * v.tone);
     left += y * v.gain_left;
     right += y * v.gain_right;
-    if (static_cast<std::size_t>(v.position) + 1 >= s.size()) {
+    if (static_cast<std::size_t>(v.position) + 1 >= v.length) {
       remove_voice(voices, i);
       continue;
     }

@@ -19,6 +19,8 @@ namespace varnel::audio {
 
 struct Voice {
   Clip clip;
+  const float* samples = nullptr;  // the clip's samples, read without going through the handle
+  std::size_t length = 0;
   std::uint64_t start_frame = 0;  // silent until frame_counter reaches it
   float position = 0.0f;          // fractional read position
   float rate = 1.0f;              // read increment per frame, 0.6..1.65

@@ -31,10 +31,13 @@ class Delay {
     line_[index_] = x;
     if (++index_ == line_.size()) index_ = 0;
   }
-  // The sample written `back` frames before the most recent write (0 = the most recent).
+  // The sample written `back` frames before the most recent write (0 = the most recent);
+  // back must be below the length. No division: this runs 16 times a frame.
   float written_ago(std::size_t back) const {
     const std::size_t n = line_.size();
-    return line_[(index_ + n - 1 - back % n) % n];
+    std::size_t i = index_ + n - 1 - back;
+    if (i >= n) i -= n;
+    return line_[i];
   }
   std::size_t length() const { return line_.size(); }
   void clear();
