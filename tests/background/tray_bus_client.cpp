@@ -185,6 +185,61 @@ std::string BusClient::item_call(const std::string& service, const char* method)
   return name;
 }
 
+std::optional<std::vector<int>> BusClient::click_group(const std::string& service,
+                                                       const std::vector<int>& ids) {
+  sd_bus_message* call = nullptr;
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  int r = sd_bus_message_new_method_call(bus_, &call, service.c_str(), "/MenuBar",
+                                         "com.canonical.dbusmenu", "EventGroup");
+  if (r >= 0) r = sd_bus_message_open_container(call, 'a', "(isvu)");
+  for (int id : ids)
+    if (r >= 0) r = sd_bus_message_append(call, "(isvu)", id, "clicked", "s", "", 0u);
+  if (r >= 0) r = sd_bus_message_close_container(call);
+  if (r >= 0) r = sd_bus_call(bus_, call, 0, &error, &reply);
+  const void* data = nullptr;
+  std::size_t size = 0;
+  if (r >= 0) r = sd_bus_message_read_array(reply, 'i', &data, &size);
+  std::optional<std::vector<int>> out;
+  if (r >= 0) {
+    out.emplace(size / sizeof(int));
+    if (size) std::memcpy(out->data(), data, size);
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(call);
+  sd_bus_message_unref(reply);
+  return out;
+}
+
+std::optional<std::map<int, std::string>> BusClient::group_labels(const std::string& service,
+                                                                  const std::vector<int>& ids) {
+  sd_bus_message* call = nullptr;
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  int r = sd_bus_message_new_method_call(bus_, &call, service.c_str(), "/MenuBar",
+                                         "com.canonical.dbusmenu", "GetGroupProperties");
+  if (r >= 0) r = sd_bus_message_append_array(call, 'i', ids.data(), ids.size() * sizeof(int));
+  if (r >= 0) r = sd_bus_message_append(call, "as", 1, "label");
+  if (r >= 0) r = sd_bus_call(bus_, call, 0, &error, &reply);
+  std::map<int, std::string> out;
+  if (r >= 0) r = sd_bus_message_enter_container(reply, 'a', "(ia{sv})");
+  while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'r', "ia{sv}")) > 0) {
+    int id = 0;
+    std::map<std::string, std::string> props;
+    r = sd_bus_message_read(reply, "i", &id);
+    if (r >= 0) r = read_props(reply, props);
+    if (r >= 0) r = sd_bus_message_exit_container(reply);
+    // Only the asked-for property may come back; "?" marks anything else.
+    const std::size_t labels = props.count("label");
+    out[id] = props.size() > labels ? "?" : labels ? props["label"] : "";
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(call);
+  sd_bus_message_unref(reply);
+  if (r < 0) return std::nullopt;
+  return out;
+}
+
 std::string BusClient::name_owner(const std::string& name) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;

@@ -49,6 +49,12 @@ class BusClient {
   // Method calls; the error name when the call fails, else empty.
   std::string menu_event(const std::string& service, int id, const char* type);
   std::string item_call(const std::string& service, const char* method);
+  // EventGroup with (id, "clicked") per id: the ids the menu refused, or none on an error.
+  std::optional<std::vector<int>> click_group(const std::string& service,
+                                              const std::vector<int>& ids);
+  // GetGroupProperties asking for "label" only: id -> label.
+  std::optional<std::map<int, std::string>> group_labels(const std::string& service,
+                                                         const std::vector<int>& ids);
 
   // The unique name owning `name`, or empty.
   std::string name_owner(const std::string& name);

@@ -124,6 +124,18 @@ TEST_F(TrayOnBus, ClickingAMenuItemSendsItsCommandAndRequestsARepaint) {
   }
 }
 
+// Some hosts batch their events and read properties by group.
+TEST_F(TrayOnBus, GroupedEventsAndPropertiesWork) {
+  EXPECT_EQ(client.click_group(item.service, {3, 99}), std::vector<int>{99});
+  EXPECT_EQ(drain(*tray), std::vector<TrayCommand>{TrayCommand::ToggleSleep});
+  EXPECT_EQ(repaints, 1);
+  EXPECT_FALSE(client.click_group(item.service, {98, 99}));  // nothing valid: an error
+  EXPECT_TRUE(drain(*tray).empty());
+
+  EXPECT_EQ(client.group_labels(item.service, {1, 3, 5, 77}),
+            (std::map<int, std::string>{{1, "On"}, {3, "Sleep"}, {5, ""}}));
+}
+
 TEST_F(TrayOnBus, OtherMenuEventsDoNothing) {
   EXPECT_EQ(client.menu_event(item.service, 1, "clicked"), "");  // the status line
   EXPECT_EQ(client.menu_event(item.service, 5, "clicked"), "");  // the separator
