@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <thread>
+
 #include "pack/embedded_load.h"
 #include "manifest_fixture.h"
 
@@ -25,6 +27,20 @@ TEST(PackEntry, EmbeddedEntryDecodesAfreshEachTime) {
   EXPECT_NE(a->normal[0].down, b->normal[0].down);
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(a->name, "Test Pack");
+}
+
+TEST(PackEntry, LoadsFromSeveralThreadsAtOnce) {
+  // Loading threads each decode their own copy; nothing is shared but the compressed bytes.
+  const auto data = compress(testing::ManifestFixture{}.text());
+  const PackEntry entry{"Test", PackEntry::Embedded{"test", data}, KickTier::Light};
+  std::vector<SharedPack> got(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 20; ++k) got[i] = entry.load();
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& p : got) EXPECT_EQ(*p, *got[0]);
 }
 
 TEST(PackEntry, DecodedEntryHandsOutTheSamePack) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,8 @@ int measure(std::vector<std::string> ids) {
   });
   std::printf("%s\n", table_header().c_str());
   for (const auto& pm : m) std::printf("%s\n", table_row(pm).c_str());
+  if (std::getenv("PACKGEN_SPREADS"))
+    for (const auto& pm : m) std::printf("%s\n", spread_row(pm).c_str());
   std::vector<std::string> fails;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (limited[i] < -0.05) fails.push_back(ids[i] + ": turned down " + std::to_string(limited[i]) + " dB to stay under -1.5 dBFS");
@@ -145,6 +148,9 @@ int measure(std::vector<std::string> ids) {
   for (auto& f : check_orderings(m)) fails.push_back(std::move(f));
   for (auto& f : check_distinct(m)) fails.push_back(std::move(f));
   for (const auto& f : fails) std::printf("MISS %s\n", f.c_str());
+  // Pairs that pass with little room: a small change in a recipe could tip them over.
+  for (const auto& f : check_distinct(m, 1.2))
+    if (std::find(fails.begin(), fails.end(), f) == fails.end()) std::printf("near %s\n", f.c_str());
   std::printf("%zu targets missed\n", fails.size());
   return fails.empty() ? 0 : 2;
 }

@@ -313,14 +313,14 @@ std::vector<Separation> separations(const PackMeasure& a, const PackMeasure& b) 
 
 }  // namespace
 
-std::vector<std::string> check_distinct(std::span<const PackMeasure> all) {
+std::vector<std::string> check_distinct(std::span<const PackMeasure> all, double min_steps) {
   std::vector<std::string> fails;
   for (std::size_t i = 0; i < all.size(); ++i)
     for (std::size_t j = i + 1; j < all.size(); ++j) {
       const auto seps = separations(all[i], all[j]);
       const auto best = std::max_element(seps.begin(), seps.end(),
                                          [](const Separation& x, const Separation& y) { return x.steps < y.steps; });
-      if (best->steps < 1.0) {
+      if (best->steps < min_steps) {
         char buf[160];
         std::snprintf(buf, sizeof buf, "%s and %s are too alike (best: %s at %.2f steps)", all[i].id.c_str(),
                       all[j].id.c_str(), best->name, best->steps);
@@ -334,6 +334,15 @@ std::vector<std::string> check_distinct(std::span<const PackMeasure> all) {
 std::string table_header() {
   return "| pack | attack ms | t40 ms | centroid Hz | 60-300 | 300-1k | 1-3k | 3-8k | 8k+ | ring Hz | press dB | burst dB | up dB | up-fast dB | large dB |\n"
          "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|";
+}
+
+std::string spread_row(const PackMeasure& m) {
+  char buf[200];
+  const auto& b = m.spread.bands;
+  std::snprintf(buf, sizeof buf, "| %s spread | %.2f | %.1f | %.0f | %.1f | %.1f | %.1f | %.1f | %.1f |", m.id.c_str(),
+                m.spread.attack_ms, m.spread.t40_ms, m.spread.centroid_hz, 100 * b[0], 100 * b[1], 100 * b[2], 100 * b[3],
+                100 * b[4]);
+  return buf;
 }
 
 std::string table_row(const PackMeasure& m) {

@@ -44,10 +44,12 @@ std::vector<std::string> check_family(const Recipe& r, const PackMeasure& m, con
 std::vector<std::string> check_orderings(std::span<const PackMeasure> all);
 
 // For every pair, at least one measure must separate them by more than their spreads.
-std::vector<std::string> check_distinct(std::span<const PackMeasure> all);
+// `min_steps` above 1 asks for a safety margin.
+std::vector<std::string> check_distinct(std::span<const PackMeasure> all, double min_steps = 1.0);
 
 // The table row of a pack, and its header.
 std::string table_header();
 std::string table_row(const PackMeasure& m);
+std::string spread_row(const PackMeasure& m);  // interquartile ranges of the same measures
 
 }  // namespace varnel::packgen

@@ -21,7 +21,7 @@ const std::vector<Recipe> kRecipes = {
     {.id = "japanese-black", .family = F::Clack, .seed = 102,
      .body = {{900, .040, .5}, {1900, .050, .8}, {3300, .040, 1}, {5200, .025, .7}},
      .noise = {3000, 7000, 1.0},
-     .body_share = .65, .thump_share = 0, .noise_share = .35, .tc_ms = 0.15, .level_db = -2},
+     .body_share = .65, .thump_share = 0, .noise_share = .35, .tc_ms = 0.08, .level_db = -2},
     // Resonant tactile: a soft bump, then a thock that leaves a 700 Hz ring.
     {.id = "crystal-purple", .family = F::Pitched, .style = S::Bump, .seed = 103,
      .body = {{420, .060, .6}, {700, .090, 1}, {960, .040, .4}},
@@ -48,8 +48,8 @@ const std::vector<Recipe> kRecipes = {
      .body_share = .7, .thump_share = .2, .noise_share = .1, .tc_ms = 1.3, .level_db = -1},
     // Muted thock: short rings, almost no contact noise, low.
     {.id = "super-red", .family = F::Thock, .seed = 107,
-     .body = {{260, .059, .8}, {600, .043, 1}, {1200, .024, .5}, {2300, .015, .2}},
-     .thump = {100, .062, 1}, .noise = {1200, 2500, 1.2},
+     .body = {{260, .059, .8}, {600, .042, 1}, {1200, .023, .5}, {2300, .015, .2}},
+     .thump = {100, .061, 1}, .noise = {1200, 2500, 1.2},
      .body_share = .85, .thump_share = .08, .noise_share = .05, .tc_ms = 2.5, .level_db = -2},
     // Deep heavy thock with a soft top end: slow contact, long low plate.
     {.id = "basalt", .family = F::Deep, .seed = 108,
@@ -63,8 +63,8 @@ const std::vector<Recipe> kRecipes = {
      .body_share = .9, .thump_share = 0, .noise_share = .08, .tc_ms = 0.3, .spread = .004, .level_db = -3},
     // Creamy, blended: a soft front edge over a warm middle.
     {.id = "custard", .family = F::Thock, .seed = 110,
-     .body = {{475, .060, .8}, {1031, .045, 1}, {2062, .025, .4}},
-     .thump = {105, .063, 1}, .noise = {1000, 2200, 2.0},
+     .body = {{475, .081, .8}, {1250, .061, 1}, {2062, .034, .4}},
+     .thump = {105, .085, 1}, .noise = {1000, 2200, 2.0},
      .body_share = .7, .thump_share = .22, .noise_share = .08, .tc_ms = 4.5, .level_db = -1},
     // Silent linear: padded, slow contact, nothing above 1 kHz, quiet.
     {.id = "hush", .family = F::Deep, .seed = 111,
@@ -73,10 +73,10 @@ const std::vector<Recipe> kRecipes = {
      .body_share = .55, .thump_share = .35, .noise_share = .1, .tc_ms = 4.5, .level_db = -12},
     // Wood-case thock: a case mode that rings longer than the keycap.
     {.id = "walnut", .family = F::Thock, .seed = 112,
-     .body = {{338, .065, 1}, {767, .045, .8}, {1560, .028, .45}, {3055, .018, .2}},
-     .case_modes = {{380, .150, 1}},
+     .body = {{338, .065, .7}, {767, .045, 1}, {1560, .028, .6}, {2900, .018, .2}},
+     .case_modes = {{480, .150, 1}},
      .thump = {105, .065, 1}, .noise = {1300, 2800, 1.5},
-     .body_share = .45, .thump_share = .2, .noise_share = .15, .case_share = .2, .tc_ms = 3.0},
+     .body_share = .4, .thump_share = .25, .noise_share = .15, .case_share = .2, .tc_ms = 3.0},
     // Snappy mid pop: sharp front, very short tail.
     {.id = "popcorn", .family = F::Pop, .seed = 113,
      .body = {{1400, .028, 1}, {3100, .012, .2}},
@@ -127,9 +127,9 @@ const std::vector<Recipe> kRecipes = {
      .pre = {.lead_ms = 5, .db = -9, .f = 3200, .q = 6, .t60_ms = 6, .on_release = true}},
     // Rubber dome: soft, dull press; a light plasticky clack coming back up.
     {.id = "dome", .family = F::Thock, .seed = 121,
-     .body = {{312, .090, .7}, {720, .066, 1}, {1440, .042, .6}},
-     .thump = {100, .072, 1}, .noise = {1000, 2500, 2.0},
-     .body_share = .62, .thump_share = .2, .noise_share = .18, .tc_ms = 9.0, .level_db = -1,
+     .body = {{312, .097, .45}, {720, .071, 1}, {1440, .045, .35}},
+     .thump = {100, .078, 1}, .noise = {1000, 2500, 2.0},
+     .body_share = .68, .thump_share = .14, .noise_share = .18, .tc_ms = 14.0, .level_db = -1,
      .up_db = -7, .up_ratio = 1.6, .up_t60 = .5, .up_noise_ratio = 2.0},
     // Rounded tactile: a soft knock at the bump, then a full bottom-out.
     {.id = "pebble", .family = F::Thock, .style = S::Bump, .seed = 122,
@@ -215,30 +215,30 @@ const std::vector<Recipe> kRecipes = {
      .body_share = .85, .thump_share = .03, .noise_share = .1, .tc_ms = 0.6, .spread = .004, .level_db = -2},
     // Office membrane: a dull rubber thud, a plasticky return.
     {.id = "membrane", .family = F::Deep, .seed = 136,
-     .body = {{190, .085, 1}, {420, .060, .6}, {900, .030, .3}},
-     .thump = {100, .075, 1}, .noise = {700, 1600, 2.5},
+     .body = {{238, .085, 1}, {525, .060, .6}, {1125, .030, .3}},
+     .thump = {100, .075, 1}, .noise = {900, 2000, 2.5},
      .body_share = .6, .thump_share = .3, .noise_share = .1, .tc_ms = 3.0, .level_db = -1,
      .up_db = -7, .up_ratio = 1.5, .up_noise_ratio = 1.8},
     // Dark glassy thock: low and full, a glassy glint, a quick clean end.
     {.id = "obsidian", .family = F::Thock, .seed = 137,
-     .body = {{260, .040, .9}, {585, .030, 1}, {1170, .020, .5}, {3640, .050, .22}, {5330, .050, .17}},
+     .body = {{221, .040, .9}, {497, .030, 1}, {995, .020, .5}, {3640, .050, .22}, {5330, .050, .17}},
      .thump = {95, .042, 1}, .noise = {1500, 3000, 1.0},
      .body_share = .78, .thump_share = .12, .noise_share = .1, .tc_ms = 2.0, .spread = .005},
     // Soft and chewy: rounded low-mid, a gentle front.
     {.id = "mochi", .family = F::Thock, .seed = 138,
-     .body = {{239, .132, .7}, {541, .102, 1}, {1040, .050, .7}, {2080, .024, .15}},
-     .thump = {100, .114, 1}, .noise = {800, 1800, 2.0},
+     .body = {{239, .145, .7}, {541, .112, 1}, {1150, .055, .7}, {2080, .026, .15}},
+     .thump = {100, .125, 1}, .noise = {800, 1800, 2.0},
      .body_share = .82, .thump_share = .1, .noise_share = .08, .tc_ms = 3.5, .level_db = -1},
     // Crisp green snap: a narrow mid pop with a crisp noise edge.
     {.id = "snap-pea", .family = F::Pop, .seed = 139,
-     .body = {{1550, .028, 1}, {3300, .010, .2}},
+     .body = {{1750, .028, 1}, {3700, .010, .2}},
      .noise = {3000, 6000, 0.4},
      .body_share = .72, .thump_share = 0, .noise_share = .25, .tc_ms = 0.25, .spread = .003, .level_db = -4},
     // Icy clack: the bright clack's modes raised a third, very hard.
     {.id = "hailstone", .family = F::Clack, .seed = 140,
      .body = {{1170, .040, .5}, {2470, .052, .8}, {4290, .040, 1}, {6760, .026, .7}},
-     .noise = {5000, 9000, 0.8},
-     .body_share = .6, .thump_share = 0, .noise_share = .4, .tc_ms = 0.15, .level_db = -3},
+     .noise = {5500, 9500, 0.8},
+     .body_share = .55, .thump_share = 0, .noise_share = .45, .tc_ms = 0.15, .level_db = -3},
     // Dense and dry: a short muted tap, no ring.
     {.id = "tofu", .family = F::Tap, .seed = 141,
      .body = {{400, .015, 1}, {900, .012, .7}},

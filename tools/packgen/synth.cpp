@@ -38,8 +38,11 @@ Buffer modes_cluster(const std::vector<Mode>& modes, double spread, double glide
       Mode sub = m;
       sub.f = m.f * (1 + offsets[k] * rng.range(0.6, 1.4));
       sub.t60 = m.t60 * rng.range(0.9, 1.1);
-      sub.add_to(b, 0, weights[k] * rng.range(0.75, 1.0), rng.range(0.0, 0.3),
-                 first && k == 1 ? glide : 0.0);
+      // One draw per statement: argument order is unspecified, and the packs must not
+      // depend on the compiler.
+      const double amp = weights[k] * rng.range(0.75, 1.0);
+      const double phase = rng.range(0.0, 0.3);
+      sub.add_to(b, 0, amp, phase, first && k == 1 ? glide : 0.0);
     }
     first = false;
   }
