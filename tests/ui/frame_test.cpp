@@ -80,7 +80,9 @@ TEST_F(FrameTest, OnboardingReplacesTheTopBar) {
   state.onboarding_step = 0;
   h.frame(app());
   EXPECT_EQ(find_node("tab", "Sound"), nullptr);
-  EXPECT_FALSE(drag.active);
+  EXPECT_EQ(find_node("toggle", "Sound on"), nullptr);
+  // The onboarding's own frame moves the window from anywhere but its controls.
+  EXPECT_FLOAT_EQ(drag.area_max.y, 700.0f);
 }
 
 }  // namespace

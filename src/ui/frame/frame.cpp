@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "audio/engine.h"
+#include "ui/onboarding/onboarding.h"
 #include "ui/settings_page/settings_page.h"
 #include "ui/sound_page/sound_page.h"
 #include "ui/tune_page/tune_page.h"
@@ -42,27 +43,12 @@ bool begin_panel(const char* name, ImVec2 pos, ImVec2 size, ImGuiWindowFlags ext
   return open;
 }
 
-// Until a page draws itself, its area shows the page's heading.
-void page_heading(const char* heading) {
-  ImGui::SetCursorPos(ImVec2(26.0f, 20.0f));
-  const ImVec2 pos = ImGui::GetCursorScreenPos();
-  const ImVec2 size = text_size(Family::Manrope800, 26.0f, heading);
-  paint_text(ImGui::GetWindowDrawList(), pos, Family::Manrope800, 26.0f, text, heading);
-  ImGui::ItemSize(size);
-}
-
 void draw_page(state::RuntimeState& state, audio::AudioEngine& engine) {
   switch (state.page) {
     case page::kTune: tune_page::draw(state, engine); break;
     case page::kSettings: settings_page::draw(state); break;
     default: sound_page::draw(state, engine); break;
   }
-}
-
-void draw_onboarding(state::RuntimeState& state, audio::AudioEngine& engine) {
-  (void)state;
-  (void)engine;
-  page_heading("Welcome");
 }
 
 // The list fades out at the bottom of the visible area when more of it follows below.
@@ -83,7 +69,9 @@ void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag
   const ImVec2 display = ImGui::GetIO().DisplaySize;
 
   if (state.onboarding_step) {
-    if (begin_panel("##onboarding", ImVec2(0, 0), display, 0)) draw_onboarding(state, engine);
+    if (begin_panel("##onboarding", ImVec2(0, 0), display, 0)) {
+      onboarding::draw(state, engine, drag);
+    }
     ImGui::End();
     return;
   }
