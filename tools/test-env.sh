@@ -43,7 +43,7 @@ export PULSE_RUNTIME_PATH="$work/pulse"
 export PULSE_SERVER="unix:$work/pulse/native"
 cat >"$work/pulse.pa" <<PA
 load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=varnel_null sink_properties=device.description=VarnelNull rate=48000
+load-module module-null-sink sink_name=varnel_null sink_properties=device.description=VarnelNull format=float32le rate=48000 channels=2
 set-default-sink varnel_null
 PA
 pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no --disallow-exit \

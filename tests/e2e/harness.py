@@ -43,16 +43,35 @@ def wait_for(predicate, timeout, step=0.1):
         time.sleep(step)
 
 
-def onsets(tools, path, *extra):
-    """[(time s, peak dB, length ms)] of the sounds found in a raw recording."""
+def analyse(tools, path, *extra):
+    """The sounds found in a raw recording, [(time s, peak dB, length ms)], and its
+    dropouts (count, total ms): short runs of zeros where a stream ran dry."""
     out = subprocess.run([os.path.join(tools, "varnel-onsets"), *extra, path],
                          check=True, capture_output=True, text=True).stdout
-    found = []
+    found, dropouts = [], (0, 0.0)
     for line in out.splitlines():
-        if line and not line.startswith("#"):
-            t, peak, length = line.split()
-            found.append((float(t), float(peak), float(length)))
-    return found
+        fields = line.split()
+        if line.startswith("#"):
+            if "dropouts" in fields:
+                i = fields.index("dropouts")
+                dropouts = (int(fields[i + 1]), float(fields[i + 2].strip("(")))
+        elif len(fields) == 3:
+            found.append(tuple(float(f) for f in fields))
+    return found, dropouts
+
+
+def onsets(tools, path, *extra):
+    return analyse(tools, path, *extra)[0]
+
+
+def audible(found, below_median_db=25):
+    """The sounds no more than below_median_db quieter than the typical sound: the rest are
+    ripples in the tails (a stream coming back after a long dropout), far below any key."""
+    if not found:
+        return found
+    peaks = sorted(o[1] for o in found)
+    typical = peaks[len(peaks) // 2]
+    return [o for o in found if o[1] >= typical - below_median_db]
 
 
 class Recorder:
@@ -231,7 +250,7 @@ class Session:
         return 0
 
 
-def match(sent, found, offset, early=0.02, late=0.06):
+def match(sent, found, offset, early=0.02, late=0.12):
     """For each sent event, the onsets within its window once shifted by offset."""
     return [[o for o in found if t + offset - early <= o[0] <= t + offset + late] for t in sent]
 

@@ -139,11 +139,74 @@ double noise_floor_db(const Recording& rec, const OnsetOptions& opt) {
     return percentile_db(window_power(rec, hop_frames(rec, opt), opt.emphasis), 0.2);
 }
 
-std::vector<Onset> find_onsets(const Recording& rec, const OnsetOptions& opt) {
+namespace {
+
+bool silent_frame(const Recording& rec, std::size_t frame) {
+    for (int c = 0; c < rec.channels; ++c)
+        if (rec.samples[frame * rec.channels + c] != 0.0f) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<Dropout> find_dropouts(const Recording& rec, double max_ms) {
+    std::vector<Dropout> out;
+    if (rec.channels < 1 || rec.rate < 1) return out;
+    const std::size_t longest = std::size_t(max_ms * rec.rate / 1000.0);
+    std::size_t frames = rec.frames(), f = 0;
+    bool sound_before = false;
+    while (f < frames) {
+        if (!silent_frame(rec, f)) {
+            sound_before = true;
+            ++f;
+            continue;
+        }
+        std::size_t start = f;
+        while (f < frames && silent_frame(rec, f)) ++f;
+        std::size_t length = f - start;
+        if (sound_before && f < frames && length <= longest)
+            out.push_back({double(start) / rec.rate, 1000.0 * double(length) / rec.rate});
+    }
+    return out;
+}
+
+namespace {
+
+// The recording with each dropout bridged by a straight line from the frame before it to
+// the frame after it, so that the jump back from zero is not taken for the start of a
+// sound, while a sound that began inside the dropout is still found where it comes back.
+Recording fill_dropouts(const Recording& rec) {
+    Recording filled = rec;
+    for (const auto& d : find_dropouts(rec)) {
+        std::size_t start = std::size_t(std::lround(d.time_s * rec.rate));
+        std::size_t end = start + std::size_t(std::lround(d.length_ms * rec.rate / 1000.0));
+        double span = double(end - start + 1);
+        for (std::size_t f = start; f < end; ++f)
+            for (int c = 0; c < rec.channels; ++c) {
+                double before = rec.samples[(start - 1) * rec.channels + c];
+                double after = rec.samples[end * rec.channels + c];
+                filled.samples[f * rec.channels + c] = float(before + (after - before) * double(f - start + 1) / span);
+            }
+    }
+    return filled;
+}
+
+}  // namespace
+
+std::vector<Onset> find_onsets(const Recording& original, const OnsetOptions& opt) {
     std::vector<Onset> onsets;
-    if (rec.channels < 1 || rec.rate < 1) return onsets;
+    if (original.channels < 1 || original.rate < 1) return onsets;
+    const Recording rec = fill_dropouts(original);
     const std::size_t hop = hop_frames(rec, opt);
     const std::vector<double> power = window_power(rec, hop, opt.emphasis);
+    // What a new sound must rise above: the level before a dropout lasts through it, so the
+    // sound that was playing does not seem to start again when the stream comes back.
+    std::vector<double> level = power;
+    for (const auto& d : find_dropouts(original)) {
+        std::size_t first = std::size_t(d.time_s * rec.rate) / hop;
+        std::size_t last = std::size_t((d.time_s + d.length_ms / 1000.0) * rec.rate) / hop + 1;
+        for (std::size_t w = std::max<std::size_t>(first, 1); w <= last && w < level.size(); ++w) level[w] = level[first > 0 ? first - 1 : 0];
+    }
     const double ms_per_window = 1000.0 * double(hop) / rec.rate;
     const auto windows_of = [&](double ms) { return std::max<std::size_t>(1, std::size_t(std::lround(ms / ms_per_window))); };
     const std::size_t history = windows_of(opt.history_ms);
@@ -169,7 +232,7 @@ std::vector<Onset> find_onsets(const Recording& rec, const OnsetOptions& opt) {
         // The background is the loudest recent window, so echoes and tails of a sound that
         // is still ringing do not count as new sounds.
         double background = 0;
-        for (std::size_t h = (w > history ? w - history : 0); h + 1 < w; ++h) background = std::max(background, power[h]);
+        for (std::size_t h = (w > history ? w - history : 0); h + 1 < w; ++h) background = std::max(background, level[h]);
         if (power[w] <= background * rise) continue;
 
         // The first sample that stands out, searched from the window before.

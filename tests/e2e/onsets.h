@@ -34,6 +34,13 @@ struct Onset {
     double length_ms = 0;  // until the 10 ms level falls decay_db below the sound's peak
 };
 
+// A short run of exact digital silence inside a sound: the stream feeding the recording ran
+// dry (an underrun) and the server filled in zeros.
+struct Dropout {
+    double time_s = 0;
+    double length_ms = 0;
+};
+
 // Reads a raw float32 little-endian interleaved file, or a WAV file (16-bit PCM or
 // 32-bit float). Returns an error text, empty on success.
 std::string read_recording(const std::string& path, int raw_rate, int raw_channels, Recording& out);
@@ -41,6 +48,12 @@ std::string read_recording(const std::string& path, int raw_rate, int raw_channe
 // The level of the quiet part of the recording (20th percentile of the window levels), dBFS.
 double noise_floor_db(const Recording& rec, const OnsetOptions& opt);
 
+// A sound coming back after a dropout is not a new sound; one that began inside a dropout
+// is found where it comes back.
 std::vector<Onset> find_onsets(const Recording& rec, const OnsetOptions& opt);
+
+// Runs of exact zeros up to max_ms long with sound on both sides (even one frame: a sound
+// never has both channels at exactly zero in the middle of it).
+std::vector<Dropout> find_dropouts(const Recording& rec, double max_ms = 60.0);
 
 }  // namespace varnel::e2e

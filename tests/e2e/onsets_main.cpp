@@ -1,5 +1,6 @@
 // varnel-onsets: prints the onsets found in a recording, one per line:
-//   <time in seconds> <peak dBFS> <length in ms>
+//   <time in seconds> <peak dB> <length in ms>
+// after a header line "# frames N rate R floor F dB dropouts D (T ms)".
 // Usage: varnel-onsets [--rate N] [--channels N] [--rise-db X] [--floor-db X]
 //                      [--min-gap-ms X] [--decay-db X] [--flat] <recording.raw|recording.wav>
 // --flat looks at the samples themselves instead of their differences.
@@ -48,7 +49,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnel-onsets: %s\n", err.c_str());
         return 1;
     }
-    std::printf("# frames %zu rate %d floor %.1f dB\n", rec.frames(), rec.rate, varnel::e2e::noise_floor_db(rec, opt));
+    const auto dropouts = varnel::e2e::find_dropouts(rec);
+    double dropped_ms = 0;
+    for (const auto& d : dropouts) dropped_ms += d.length_ms;
+    std::printf("# frames %zu rate %d floor %.1f dB dropouts %zu (%.1f ms)\n", rec.frames(), rec.rate,
+                varnel::e2e::noise_floor_db(rec, opt), dropouts.size(), dropped_ms);
     for (const auto& o : varnel::e2e::find_onsets(rec, opt))
         std::printf("%.5f %.1f %.1f\n", o.time_s, o.peak_db, o.length_ms);
     return 0;

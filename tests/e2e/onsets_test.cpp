@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -64,6 +65,27 @@ TEST(Onsets, EchoesRingsAndCloseRepeatsAreNotNewSounds) {
         for (auto [at, level, decay] : c.sounds) add_sound(rec, at, level, decay > 100 ? 1200 : 2500, decay);
         EXPECT_EQ(find_onsets(rec, {}).size(), c.expected) << c.name;
     }
+}
+
+TEST(Onsets, ASoundComingBackAfterADropoutIsNotANewSound) {
+    Recording rec = silence(2.0);
+    add_sound(rec, 0.3, 0.5f, 1200, 300);
+    add_sound(rec, 1.2, 0.5f, 2500, 4);
+    // 1.5 ms of zeros in the middle of the ring, as an underrun leaves.
+    std::fill(rec.samples.begin() + 2 * 24000, rec.samples.begin() + 2 * (24000 + 72), 0.0f);
+    auto dropouts = find_dropouts(rec);
+    ASSERT_EQ(dropouts.size(), 1u);  // the silence between the sounds is no dropout
+    EXPECT_NEAR(dropouts[0].time_s, 0.5, 1e-6);
+    EXPECT_NEAR(dropouts[0].length_ms, 1.5, 1e-6);
+    EXPECT_EQ(times(rec).size(), 2u);
+
+    // A key sound that starts while the stream is dry is found where the stream comes back.
+    add_sound(rec, 0.9, 0.8f, 2500, 4);
+    std::fill(rec.samples.begin() + 2 * 43190, rec.samples.begin() + 2 * 43250, 0.0f);
+    ASSERT_EQ(find_dropouts(rec).size(), 2u);
+    auto found = times(rec);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_NEAR(found[1], 43250.0 / kRate, 0.0005);
 }
 
 TEST(Onsets, HissBelowTheSoundsIsIgnoredAndLengthTellsARingFromAClick) {

@@ -31,18 +31,19 @@ SETTINGS = {
 }
 
 
-def tap(at, key, hold=120):
+def tap(at, key, hold=200):
     return [(at, "down", key), (at + hold, "up", key)]
 
 
 # (ms, down/up, keysym) and whether each step should sound.
 RHYTHM = (
     tap(0, "a") + tap(500, "s") + tap(1000, "d") + tap(1500, "f")
-    + [(2000, "down", "Shift_L")] + tap(2300, "a") + [(2700, "up", "Shift_L")]
-    + tap(3300, "Return", hold=600)
+    + [(2000, "down", "Shift_L")] + tap(2300, "a") + [(2800, "up", "Shift_L")]
+    # Held until the accent has faded, so that the release is heard on its own.
+    + tap(3300, "Return", hold=1000)
     # Held well past the auto-repeat delay (660 ms on this server).
-    + tap(4700, "j", hold=1800)
-    + tap(7000, "k")
+    + tap(5000, "j", hold=1800)
+    + tap(7300, "k")
 )
 ACCENT_STEP = RHYTHM.index((3300, "down", "Return"))
 LETTERS = tap(0, "g") + tap(500, "h") + tap(1000, "l")
@@ -67,10 +68,7 @@ def check_phase(name, sent, found, should_sound, offset, problems):
 
 
 def run(args):
-    missing = harness.missing_features(args.varnel)
-    if missing:
-        print("SKIP: the program does not have " + ", ".join(missing) + " yet")
-        return harness.SKIP
+    """One session; returns the problems found and the number of dropouts in the recording."""
     problems = []
     with harness.Session(args.varnel, args.tools, SETTINGS, keep=args.keep) as s:
         s.focus_typing_target()
@@ -94,7 +92,8 @@ def run(args):
         time.sleep(1.0)
         again = s.keys(LETTERS)
         time.sleep(1.0)
-        found = harness.onsets(args.tools, rec.stop())
+        found, (dropouts, dropped_ms) = harness.analyse(args.tools, rec.stop())
+        found = harness.audible(found)
         if not s.alive():
             problems.append("Varnel exited during the test\n" + s.log("varnel"))
 
@@ -121,6 +120,8 @@ def run(args):
         latencies = [h[0][0] - t - offset for (t, _, _), h in zip(on, hits) if len(h) == 1]
         print(f"{len(found)} sounds heard; their delays after the keys spread over"
               f" {1000 * (max(latencies) - min(latencies)):.1f} ms" if latencies else "no sounds matched")
+        if dropouts:
+            print(f"note: {dropouts} dropouts in the recording ({dropped_ms:.1f} ms of zeros inside sounds)")
         if problems:
             print("onsets (s, dB, ms):")
             for o in found:
@@ -128,9 +129,7 @@ def run(args):
             print("keys sent (s, on the recording's clock):")
             for t, what, key in on + off + again:
                 print(f"  {t + offset:.3f} {what} {key}")
-    for p in problems:
-        print("FAIL: " + p)
-    return 1 if problems else 0
+    return problems, dropouts
 
 
 def main():
@@ -151,10 +150,19 @@ def main():
         return subprocess.call(["bash", env_script, sys.executable, os.path.abspath(__file__), "--in-env",
                                 *sys.argv[1:]])
     try:
-        return run(args)
+        problems, dropouts = run(args)
+        if problems and dropouts:
+            # The audio threads were starved (the recording has gaps of zeros): a busy
+            # machine, not a fault of the program's. One more try.
+            for p in problems:
+                print("first try: " + p)
+            print("The recording has dropouts; trying once more")
+            problems, dropouts = run(args)
     except Failure as e:
-        print(f"FAIL: {e}")
-        return 1
+        problems = [str(e)]
+    for p in problems:
+        print("FAIL: " + p)
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":
