@@ -265,6 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }, ""},
         LoadCase{"unknown_keys_ignored", "{\"colour\": [1, {}], \"enabled\": false, " + kOnboarded + "}",
                  [](AppSettings& s) { upgraded(s); s.enabled = false; }, ""},
+        LoadCase{"deep_nesting_ignored",
+                 "{\"deep\": " + std::string(200000, '[') + std::string(200000, ']') + ", " + kOnboarded + "}",
+                 upgraded, ""},
+        LoadCase{"deep_nesting_unterminated", std::string(200000, '['), {}, "parse error"},
         LoadCase{"byte_order_mark", "\xEF\xBB\xBF{" + kOnboarded + "}", upgraded, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
