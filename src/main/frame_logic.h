@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "background/listener_sounds.h"
 #include "background/tray/tray_command.h"
 #include "main/cli.h"
 #include "state/keyboard.h"
@@ -63,19 +64,8 @@ TrayEffects apply_tray_command(state::RuntimeState& state, background::TrayComma
 
 // [SECTION] Sounds for input typed into the window
 
-// The sound calls the window's own input makes; the application forwards them to the engine.
-class WindowSounds {
- public:
-  virtual ~WindowSounds() = default;
-  virtual void play_key_paired(std::uint32_t key, bool pack_selected, std::uint8_t pack_index,
-                               bool press, bool large, bool pitch_variation,
-                               state::FxLevel case_ring, float gain, float pan, float tone_x,
-                               float tone_y, state::KickMode kick) = 0;
-  virtual void play_return_sound(state::ReturnSound sound, float gain, float pan) = 0;
-  virtual void play_mouse_click(state::MouseClickSound sound, bool right, bool press, float gain,
-                                float pan) = 0;
-  virtual void play_scroll_tick(state::ScrollSound sound, float gain) = 0;
-};
+// The window's own input plays through the same narrow sound interface as the listener.
+using WindowSounds = background::ListenerSounds;
 
 // Where a window key sits on the keyboard model, with its stereo position.
 state::KeyPlacement place_window_key(state::LogicalKey key);

@@ -78,7 +78,7 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
   auto repaint = [context] { context->request_repaint(); };
   auto tray = std::make_unique<background::TrayController>(normal, repaint);
   auto listener = std::make_unique<background::GlobalListener>(repaint);
-  EngineSounds sounds(engine->sender());
+  background::SenderSounds sounds(engine->sender());
   // 10. Permission check, listener start, lost-permission onboarding, watcher.
   if (normal) {
     const bool granted = listener->permission_source().granted();

@@ -13,9 +13,9 @@
 
 #include "audio/engine.h"
 #include "background/global_listener.h"
+#include "background/sender_sounds.h"
 #include "background/tray/tray_controller.h"
 #include "main/cli.h"
-#include "main/engine_sounds.h"
 #include "main/frame_logic.h"
 #include "settings_file/settings_file.h"
 #include "shell/shell.h"
@@ -72,7 +72,7 @@ class VarnelApp final : public shell::App {
 
   shell::ContextPtr context_;
   std::filesystem::path settings_path_;
-  EngineSounds sounds_;
+  background::SenderSounds sounds_;  // the window's own input plays through it
   bool config_usable_ = true;  // the shared configuration's lock was not poisoned
   bool delta_usable_ = true;   // the delta's lock was not poisoned
 };

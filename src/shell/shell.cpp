@@ -31,14 +31,12 @@ void Context::request_repaint() { request_repaint_after(std::chrono::nanoseconds
 
 void Context::request_repaint_after(std::chrono::nanoseconds delay) {
   const auto at = Clock::now() + delay;
-  std::function<void()> wake;
-  {
-    std::lock_guard lock(mutex_);
-    if (deadline_ && *deadline_ <= at) return;  // an earlier frame is already asked for
-    deadline_ = at;
-    wake = waker_;
-  }
-  if (wake) wake();
+  // The wake-up is posted under the lock, so once the loop removed its waker no thread can
+  // still reach the event queue it is about to close.
+  std::lock_guard lock(mutex_);
+  if (deadline_ && *deadline_ <= at) return;  // an earlier frame is already asked for
+  deadline_ = at;
+  if (waker_) waker_();
 }
 
 bool Context::take_due(Clock::time_point now) {

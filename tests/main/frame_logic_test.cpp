@@ -142,6 +142,9 @@ struct Call {
 class Recorder : public WindowSounds {
  public:
   std::vector<Call> calls;
+  std::unique_ptr<background::ListenerSounds> clone() const override {
+    return std::make_unique<Recorder>();
+  }
   void play_key_paired(std::uint32_t key, bool, std::uint8_t, bool press, bool large, bool,
                        state::FxLevel, float gain, float pan, float, float,
                        state::KickMode) override {

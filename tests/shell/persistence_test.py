@@ -7,7 +7,6 @@ stand-in status-item watcher so that Varnel builds its status item, then Varnel 
 settings file, clicks the master switch with xdotool and watches the file.
 Usage: persistence_test.py --varnel <binary> --tray-tool <varnel-e2e-tray>
 """
-import argparse
 import json
 import os
 import subprocess
@@ -15,17 +14,10 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import shell_env  # noqa: E402
 
 
-def wait_for(predicate, timeout, step=0.02):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 def read_settings(path):
@@ -37,16 +29,9 @@ def read_settings(path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--varnel", required=True)
-    parser.add_argument("--tray-tool", required=True)
-    args = parser.parse_args()
-    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        print("needs tools/test-env.sh (X server and session bus)")
-        return SKIP
-    if subprocess.run(["which", "xdotool"], capture_output=True).returncode != 0:
-        print("xdotool missing")
-        return SKIP
+    args = shell_env.arguments()
+    if args is None:
+        return shell_env.SKIP
 
     work = tempfile.mkdtemp(prefix="varnel-persist-")
     settings = os.path.join(work, "settings.json")
@@ -80,7 +65,7 @@ def main():
         subprocess.run(["xdotool", "mousemove", "--window", window, str(switch_x), str(switch_y),
                         "click", "1"], check=True)
         clicked = time.monotonic()
-        written = wait_for(lambda: (read_settings(settings) or {}).get("enabled") is False, 5)
+        written = shell_env.wait_for(lambda: (read_settings(settings) or {}).get("enabled") is False, 5)
         delay = time.monotonic() - clicked
         if not written:
             print("the switch change never reached the file:", read_settings(settings))

@@ -6,7 +6,6 @@ with keeping-running switched off Ctrl+Q ends the program.
 Runs inside tools/test-env.sh (X server with openbox, session bus).
 Usage: window_test.py --varnel <binary> --tray-tool <varnel-e2e-tray>
 """
-import argparse
 import json
 import os
 import subprocess
@@ -14,7 +13,8 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import shell_env  # noqa: E402
 
 
 def xdo(*args):
@@ -30,13 +30,6 @@ def visible(window):
     return window in xdo("search", "--onlyvisible", "--name", "^Varnel$").stdout.split()
 
 
-def wait_for(predicate, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
 
 
 def start(args, work, settings):
@@ -57,15 +50,9 @@ def check(ok, message):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--varnel", required=True)
-    parser.add_argument("--tray-tool", required=True)
-    args = parser.parse_args()
-    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        print("needs tools/test-env.sh (X server and session bus)")
-        return SKIP
-    if subprocess.run(["which", "xdotool"], capture_output=True).returncode != 0:
-        return SKIP
+    args = shell_env.arguments()
+    if args is None:
+        return shell_env.SKIP
 
     work = tempfile.mkdtemp(prefix="varnel-window-")
     watcher = subprocess.Popen([args.tray_tool, "watcher"], stdout=subprocess.PIPE)
@@ -86,17 +73,17 @@ def main():
             xdo("mousemove", "--window", window, str(500 + 10 * step), str(20 + 5 * step))
             time.sleep(0.03)
         xdo("mouseup", "1")
-        check(wait_for(lambda: geometry(window)["X"] != before["X"], 3),
+        check(shell_env.wait_for(lambda: geometry(window)["X"] != before["X"], 3),
               "dragging the top bar moved the window")
 
         # Ctrl+W hides the window; the program stays in the status menu.
         xdo("windowactivate", "--sync", window)
         xdo("key", "--window", window, "ctrl+w")
-        check(wait_for(lambda: not visible(window), 5), "Ctrl+W hid the window")
+        check(shell_env.wait_for(lambda: not visible(window), 5), "Ctrl+W hid the window")
         time.sleep(0.3)
         check(proc.poll() is None, "the program kept running")
         subprocess.run([args.tray_tool, "click", "Change Sound…"], env=env, check=True, timeout=15)
-        check(wait_for(lambda: visible(window), 5), "Change Sound… showed the window again")
+        check(shell_env.wait_for(lambda: visible(window), 5), "Change Sound… showed the window again")
         subprocess.run([args.tray_tool, "click", "Quit Varnel"], env=env, check=True, timeout=15)
         check(proc.wait(timeout=10) == 0, "Quit ended the program")
 
