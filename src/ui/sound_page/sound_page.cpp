@@ -289,7 +289,9 @@ void catalogue(state::RuntimeState& state, audio::AudioEngine& engine, const Pac
     cover::paint_cover_live(painter, box, display.colors,
                             s.enabled ? cover::CoverState::Awake : cover::CoverState::Off, 12.0f, press);
     if (in_use || r.hovered) {
-      painter->AddRect({box.min.x - 1.0f, box.min.y - 1.0f}, {box.max.x + 1.0f, box.max.y + 1.0f},
+      // The toolkit strokes half a point inside the rectangle it is given: this ring covers
+      // exactly the 2 pt outside the cover's edge.
+      painter->AddRect({box.min.x - 1.5f, box.min.y - 1.5f}, {box.max.x + 1.5f, box.max.y + 1.5f},
                        (in_use ? theme::text : theme::muted).u32(), 13.0f, 0, 2.0f);
     }
     if (r.focused) widgets::paint_focus_ring(painter, box.min, box.max, 17.0f, 2.0f, 2.0f);
