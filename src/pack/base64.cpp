@@ -84,6 +84,20 @@ std::optional<std::string> base64_decode(std::string_view text, std::vector<std:
   return std::nullopt;
 }
 
+bool base64_decode_quads(const char* text, std::size_t quads, std::uint8_t* dst) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text);
+  std::uint32_t bad = 0;
+  for (std::size_t q = 0; q < quads; ++q, src += 4, dst += 3) {
+    const std::uint32_t a = kTable[src[0]], b = kTable[src[1]], c = kTable[src[2]], d = kTable[src[3]];
+    bad |= a | b | c | d;
+    const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+    dst[0] = static_cast<std::uint8_t>(v >> 16);
+    dst[1] = static_cast<std::uint8_t>(v >> 8);
+    dst[2] = static_cast<std::uint8_t>(v);
+  }
+  return (bad & 0xC0) == 0;
+}
+
 std::string base64_encode(const std::uint8_t* data, std::size_t size) {
   std::string out;
   out.reserve((size + 2) / 3 * 4);

@@ -65,9 +65,14 @@ class Reader {
     return true;
   }
 
+  bool string(dom::element e, const std::string& path, std::string_view& out) {
+    if (e.get_string().get(out) != simdjson::SUCCESS) return invalid_type(e, "a string", path);
+    return true;
+  }
+
   bool string(dom::element e, const std::string& path, std::string& out) {
     std::string_view sv;
-    if (e.get_string().get(sv) != simdjson::SUCCESS) return invalid_type(e, "a string", path);
+    if (!string(e, path, sv)) return false;
     out.assign(sv);
     return true;
   }
@@ -262,26 +267,59 @@ std::string check_manifest(const RawPack& raw) {
 
 // [SECTION] Clips
 
-Result<std::vector<float>> decode_clip(std::string_view text, std::string_view label) {
+namespace {
+
+// Little-endian signed 16-bit pairs into samples.
+void pcm_to_samples(const std::uint8_t* p, std::size_t samples, float* out) {
+  for (std::size_t i = 0; i < samples; ++i, p += 2)
+    out[i] = static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8))) / 32767.0f;
+}
+
+// The plain path: decode everything, then check the byte count. Used for short texts and
+// to describe faults.
+Result<std::vector<float>> decode_clip_checked(std::string_view text, std::string_view label) {
   thread_local std::vector<std::uint8_t> bytes;
   if (auto fault = base64_decode(text, bytes))
     return Error{std::string(label) + ": bad base64 (" + *fault + ")"};
   if (bytes.empty() || bytes.size() % 2 != 0)
     return Error{std::string(label) + ": PCM must be whole 16-bit samples"};
   std::vector<float> samples(bytes.size() / 2);
-  const std::uint8_t* p = bytes.data();
-  for (float& s : samples) {
-    const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-    s = static_cast<float>(v) / 32767.0f;
-    p += 2;
+  pcm_to_samples(bytes.data(), samples.size(), samples.data());
+  return samples;
+}
+
+}  // namespace
+
+Result<std::vector<float>> decode_clip(std::string_view text, std::string_view label) {
+  const std::size_t n = text.size();
+  if (n < 16 || n % 4 != 0) return decode_clip_checked(text, label);
+  const std::size_t pad = text[n - 1] != '=' ? 0 : text[n - 2] == '=' ? 2 : 1;
+  const std::size_t byte_count = n / 4 * 3 - pad;
+  if (byte_count % 2 != 0) return decode_clip_checked(text, label);
+  // One allocation of the final size; symbols are decoded in chunks of whole samples (two
+  // quads are six bytes, three samples) and the padded end goes through the strict decoder.
+  std::vector<float> samples(byte_count / 2);
+  float* dst = samples.data();
+  const std::size_t pairs = (n / 4 - (pad ? 1 : 0)) / 2;
+  constexpr std::size_t kChunkPairs = 512;
+  std::uint8_t chunk[kChunkPairs * 6];
+  for (std::size_t done = 0; done < pairs;) {
+    const std::size_t now = std::min(kChunkPairs, pairs - done);
+    if (!base64_decode_quads(text.data() + done * 8, now * 2, chunk)) return decode_clip_checked(text, label);
+    pcm_to_samples(chunk, now * 3, dst);
+    dst += now * 3;
+    done += now;
   }
+  thread_local std::vector<std::uint8_t> tail;
+  if (base64_decode(text.substr(pairs * 8), tail)) return decode_clip_checked(text, label);
+  pcm_to_samples(tail.data(), tail.size() / 2, dst);
   return samples;
 }
 
 Result<ClipSet> decode_set(const RawSet& raw, std::string_view label) {
   ClipSet set;
   const std::string base(label);
-  const std::pair<const std::string*, Clip*> parts[] = {
+  const std::pair<const std::string_view*, Clip*> parts[] = {
       {&raw.down, &set.down}, {&raw.down_burst, &set.down_burst}, {&raw.up, &set.up}, {&raw.up_fast, &set.up_fast}};
   const char* suffix[] = {".down", ".down_burst", ".up", ".up_fast"};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -336,7 +374,7 @@ Result<SoundPack> parse_pack(std::string_view text) {
     if (!set) return Error{set.error()};
     pack.large.push_back(std::move(set).value());
   }
-  const std::pair<const std::string*, Clip*> mouse[] = {
+  const std::pair<const std::string_view*, Clip*> mouse[] = {
       {&r.mouse.left_down, &pack.mouse.left_down}, {&r.mouse.left_up, &pack.mouse.left_up},
       {&r.mouse.right_down, &pack.mouse.right_down}, {&r.mouse.right_up, &pack.mouse.right_up},
       {&r.mouse.scroll, &pack.mouse.scroll}};

@@ -13,12 +13,13 @@
 
 namespace varnel::pack {
 
-// One key press as written in a manifest: base64 clip strings.
+// One key press as written in a manifest: base64 clip strings. Clip texts are views: after
+// read_manifest they point into the reading thread's parser (see there).
 struct RawSet {
-  std::string down;
-  std::string down_burst;
-  std::string up;
-  std::string up_fast;
+  std::string_view down;
+  std::string_view down_burst;
+  std::string_view up;
+  std::string_view up_fast;
 };
 
 struct RawKeys {
@@ -29,11 +30,11 @@ struct RawKeys {
 };
 
 struct RawMouse {
-  std::string left_down;
-  std::string left_up;
-  std::string right_down;
-  std::string right_up;
-  std::string scroll;
+  std::string_view left_down;
+  std::string_view left_up;
+  std::string_view right_down;
+  std::string_view right_up;
+  std::string_view scroll;
 };
 
 struct RawRules {
@@ -55,7 +56,8 @@ inline constexpr std::string_view kPackFormat = "varnel-pack";
 inline constexpr std::string_view kBlankPackName = "Custom Pack";
 
 // Reads manifest text into a RawPack. Any JSON fault, missing, duplicated or mistyped key
-// gives "not a sound pack: " followed by the reader's description.
+// gives "not a sound pack: " followed by the reader's description. The clip texts are not
+// copied: they stay valid until the next read_manifest on the same thread.
 Result<RawPack> read_manifest(std::string_view text);
 
 // The manifest checks in order (format, version, rate, counts, rules); the first failure's

@@ -3,6 +3,8 @@
 #include <simdjson.h>
 #include <zstd.h>
 
+#include <memory>
+
 #include "common/diag.h"
 #include "pack/catalogue.h"
 #include "pack/embedded_load.h"
@@ -41,11 +43,26 @@ Result<std::string> decompress_manifest(std::span<const std::uint8_t> data) {
 }
 
 Result<SoundPack> load_embedded(std::span<const std::uint8_t> data) {
-  auto text = decompress_manifest(data);
-  if (!text) return Error{text.error()};
-  const std::string& t = text.value();
-  if (!simdjson::validate_utf8(t.data(), t.size())) return Error{"manifest is not valid UTF-8"};
-  return parse_pack(t);
+  const unsigned long long size = ZSTD_getFrameContentSize(data.data(), data.size());
+  std::string_view text;
+  std::string streamed;
+  // Loading threads keep their text buffer and decompression context between packs: the
+  // manifest is a few megabytes and is gone once its clips are decoded.
+  thread_local std::string buffer;
+  if (size != ZSTD_CONTENTSIZE_ERROR && size != ZSTD_CONTENTSIZE_UNKNOWN) {
+    thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (buffer.size() < size) buffer.resize(size);
+    const std::size_t got = ZSTD_decompressDCtx(ctx.get(), buffer.data(), size, data.data(), data.size());
+    if (ZSTD_isError(got)) return Error{ZSTD_getErrorName(got)};
+    text = std::string_view(buffer.data(), got);
+  } else {
+    auto whole = decompress_manifest(data);
+    if (!whole) return Error{whole.error()};
+    streamed = std::move(whole).value();
+    text = streamed;
+  }
+  if (!simdjson::validate_utf8(text.data(), text.size())) return Error{"manifest is not valid UTF-8"};
+  return parse_pack(text);
 }
 
 SharedPack PackEntry::load() const {
