@@ -1,0 +1,45 @@
+#pragma once
+// The listener's sound requests carried out by the audio engine's sender.
+#include <memory>
+
+#include "audio/sender.h"
+#include "background/listener_sounds.h"
+
+namespace varnel::background {
+
+class SenderSounds final : public ListenerSounds {
+ public:
+  explicit SenderSounds(audio::AudioSender sender) : sender_(std::move(sender)) {}
+
+  std::unique_ptr<ListenerSounds> clone() const override {
+    return std::make_unique<SenderSounds>(sender_);
+  }
+
+  void play_key_paired(std::uint32_t key_code, bool pack_selected, std::uint8_t pack_index,
+                       bool press, bool large_key, bool pitch_variation, state::FxLevel case_ring,
+                       float gain, float pan, float tone_x, float tone_y,
+                       state::KickMode kick) override {
+    sender_.play_key_paired(key_code, pack_selected, pack_index, press, large_key, pitch_variation,
+                            case_ring, gain, pan, tone_x, tone_y, kick);
+  }
+  void play_mouse_click(state::MouseClickSound sound, bool right_button, bool button_down,
+                        float gain, float pan) override {
+    sender_.play_mouse_click(sound, right_button, button_down, gain, pan);
+  }
+  void play_scroll_tick(state::ScrollSound sound, float gain) override {
+    sender_.play_scroll_tick(sound, gain);
+  }
+  void play_return_sound(state::ReturnSound sound, float gain, float pan) override {
+    sender_.play_return_sound(sound, gain, pan);
+  }
+
+ private:
+  audio::AudioSender sender_;
+};
+
+// A sound handle for the listener over a clone of the engine's sender.
+inline std::unique_ptr<ListenerSounds> listener_sounds(const audio::AudioSender& sender) {
+  return std::make_unique<SenderSounds>(sender);
+}
+
+}  // namespace varnel::background
