@@ -110,6 +110,7 @@ class Session:
         self.initial_settings = settings
         self.procs = []
         self.app = None
+        self.autorepeat = None  # whether the X server repeats held keys, once keys were sent
 
     # -- start and stop ----------------------------------------------------------------
     def __enter__(self):
@@ -204,6 +205,9 @@ class Session:
         if not ids:
             raise Failure("the xterm to type into did not appear")
         subprocess.run(["xdotool", "windowactivate", "--sync", ids[0]], capture_output=True, timeout=10)
+        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        if focus != ids[0]:
+            raise Failure(f"the xterm to type into did not get the focus ({focus} has it)")
         return ids[0]
 
     def keys(self, steps):
@@ -216,6 +220,8 @@ class Session:
             fields = line.split()
             if len(fields) == 3:
                 sent.append((float(fields[0]), fields[1], fields[2]))
+            elif fields[:1] == ["autorepeat"]:
+                self.autorepeat = fields[1] == "on"
         return sent
 
     def record(self, name):
@@ -250,9 +256,21 @@ class Session:
         return 0
 
 
-def match(sent, found, offset, early=0.02, late=0.12):
-    """For each sent event, the onsets within its window once shifted by offset."""
-    return [[o for o in found if t + offset - early <= o[0] <= t + offset + late] for t in sent]
+def match(sent, found, offset, early=0.02, late=0.3):
+    """For each sent event, the onsets it caused once shifted by offset: each onset goes to
+    the latest event sent before it (allowing `early`), if no more than `late` before it."""
+    hits = [[] for _ in sent]
+    order = sorted(range(len(sent)), key=lambda i: sent[i])
+    for o in found:
+        cause = None
+        for i in order:
+            if sent[i] + offset - early <= o[0]:
+                cause = i
+            else:
+                break
+        if cause is not None and o[0] <= sent[cause] + offset + late:
+            hits[cause].append(o)
+    return hits
 
 
 def align(sent_times, found, expected_sounding, near=None):

@@ -1,7 +1,8 @@
 // varnel-e2e-keys: injects key presses into the X server (XTest) at exact times.
 //   varnel-e2e-keys script < lines
 //       Each input line is "<ms> down|up <keysym>" (times from the start). Prints
-//       "start <monotonic s>" and then "<monotonic s> down|up <keysym>" as each is sent.
+//       "autorepeat on|off" (whether the server repeats held keys), "start <monotonic s>"
+//       and then "<monotonic s> down|up <keysym>" as each is sent.
 //   varnel-e2e-keys latency <count> <period ms> <offset ms> <hold ms> <keysym>
 //       Plays a short reference click through the default audio output (SDL, 256-frame
 //       buffers, like the program under test) and, <offset ms> after each click is
@@ -86,6 +87,9 @@ int run_script(Keyboard& kb) {
         }
         steps.push_back(s);
     }
+    XKeyboardState keyboard;
+    XGetKeyboardControl(kb.display, &keyboard);
+    std::printf("autorepeat %s\n", keyboard.global_auto_repeat == AutoRepeatModeOn ? "on" : "off");
     double start = now_s() + 0.05;
     std::printf("start %.6f\n", start);
     for (const auto& s : steps) {

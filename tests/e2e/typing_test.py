@@ -67,6 +67,13 @@ def check_phase(name, sent, found, should_sound, offset, problems):
     return hits
 
 
+def switch_sound(s, label, enabled, problems):
+    """Chooses the menu entry and waits for the settings file to follow."""
+    s.click(label)
+    if not s.wait_setting("enabled", enabled):
+        problems.append(f"the settings file does not say \"enabled\": {str(enabled).lower()} after {label}")
+
+
 def run(args):
     """One session; returns the problems found and the number of dropouts in the recording."""
     problems = []
@@ -79,16 +86,14 @@ def run(args):
         time.sleep(0.3)
 
         on = s.keys(RHYTHM)
+        if not s.autorepeat:
+            problems.append("the X server does not repeat held keys, so holding one proves nothing")
         time.sleep(1.0)
-        s.click("Turn Off")
-        if not s.wait_setting("enabled", False):
-            problems.append("the settings file does not say \"enabled\": false after Turn Off")
+        switch_sound(s, "Turn Off", False, problems)
         time.sleep(0.5)
         off = s.keys(LETTERS)
         time.sleep(0.8)
-        s.click("Turn On")
-        if not s.wait_setting("enabled", True):
-            problems.append("the settings file does not say \"enabled\": true after Turn On")
+        switch_sound(s, "Turn On", True, problems)
         time.sleep(1.0)
         again = s.keys(LETTERS)
         time.sleep(1.0)
