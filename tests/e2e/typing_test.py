@@ -35,7 +35,7 @@ def tap(at, key, hold=200):
     return [(at, "down", key), (at + hold, "up", key)]
 
 
-# (ms, down/up, keysym) and whether each step should sound.
+# (ms, down/up, keysym); every step of it should sound once.
 RHYTHM = (
     tap(0, "a") + tap(500, "s") + tap(1000, "d") + tap(1500, "f")
     + [(2000, "down", "Shift_L")] + tap(2300, "a") + [(2800, "up", "Shift_L")]
@@ -103,7 +103,6 @@ def run(args):
             problems.append("Varnel exited during the test\n" + s.log("varnel"))
 
         sounding = [True] * len(RHYTHM)
-        sounding[ACCENT_STEP + 1] = True  # Return's release plays its key sound
         offset = harness.align([t for t, _, _ in on], found, sounding)
         if offset is None:
             raise Failure("nothing was heard while typing")
@@ -115,7 +114,7 @@ def run(args):
                     offset if again_offset is None else again_offset, problems)
 
         presses = [h[0][2] for (t, what, key), h in zip(on, hits)
-                   if what == "down" and key in "asdfjk" and len(h) == 1]
+                   if what == "down" and len(key) == 1 and len(h) == 1]
         accent = hits[ACCENT_STEP]
         if presses and len(accent) == 1:
             typical = statistics.median(presses)
