@@ -14,19 +14,19 @@ constexpr std::uint32_t kMinBufferFrames = 16;
 constexpr std::uint32_t kMaxBufferFrames = 8192;
 constexpr int kProbeRate = 48000;
 
+// SDL keeps a paused device's thread writing silence, which costs CPU time for as long as
+// the output idles; so pausing closes the device and resuming opens it again.
 class SdlStream : public OutputStream {
  public:
-  SdlStream(RenderCallback callback, unsigned channels) : callback_(std::move(callback)), channels_(channels) {}
-  ~SdlStream() override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-  }
+  SdlStream(RenderCallback callback, const StreamConfig& config) : callback_(std::move(callback)), config_(config) {}
+  ~SdlStream() override { close(); }
 
-  bool open(const StreamConfig& config) {
+  bool open() {
     SDL_AudioSpec want{};
-    want.freq = static_cast<int>(config.sample_rate);
+    want.freq = static_cast<int>(config_.sample_rate);
     want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(config.channels);
-    want.samples = static_cast<Uint16>(config.buffer_frames.value_or(0));
+    want.channels = static_cast<Uint8>(config_.channels);
+    want.samples = static_cast<Uint16>(config_.buffer_frames.value_or(0));
     want.callback = &SdlStream::fill;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -34,13 +34,14 @@ class SdlStream : public OutputStream {
     return device_ != 0;
   }
 
-  // SDL's pause and resume cannot fail once the device is open.
   std::optional<std::string> start() override {
+    if (device_ == 0 && !open()) return std::string(SDL_GetError());
     SDL_PauseAudioDevice(device_, 0);
     return std::nullopt;
   }
+  // Returns once the callback has stopped for good.
   std::optional<std::string> pause() override {
-    SDL_PauseAudioDevice(device_, 1);
+    close();
     return std::nullopt;
   }
 
@@ -48,11 +49,16 @@ class SdlStream : public OutputStream {
   static void fill(void* self, Uint8* stream, int len) {
     auto* s = static_cast<SdlStream*>(self);
     s->callback_(Clock::now(), reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float),
-                 s->channels_);
+                 s->config_.channels);
+  }
+
+  void close() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
   }
 
   RenderCallback callback_;
-  unsigned channels_;
+  StreamConfig config_;
   SDL_AudioDeviceID device_ = 0;
 };
 
@@ -62,8 +68,8 @@ class SdlDevice : public OutputDevice {
   std::optional<std::string> name() const override { return name_; }
   std::optional<DeviceConfig> default_config() const override { return config_; }
   std::unique_ptr<OutputStream> open(const StreamConfig& config, RenderCallback callback) override {
-    auto stream = std::make_unique<SdlStream>(std::move(callback), config.channels);
-    if (!stream->open(config)) return nullptr;
+    auto stream = std::make_unique<SdlStream>(std::move(callback), config);
+    if (!stream->open()) return nullptr;
     return stream;
   }
 
