@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,9 +150,9 @@ TEST(SettingsFile, SelectionIsWrittenAsItsKey) {
 // error text of the one "ignoring settings file" line (empty: nothing printed).
 struct LoadCase {
   const char* name;
-  std::string text;
-  std::function<void(AppSettings&)> change;
-  std::string error;
+  const char* text;
+  void (*change)(AppSettings&);  // null: the defaults
+  const char* error;             // empty: nothing printed
 };
 
 // Files without the onboarding keys come from people who already use the program.
@@ -174,7 +173,7 @@ TEST_P(Load, FromFile) {
   AppSettings expected;
   if (c.change) c.change(expected);
   EXPECT_EQ(loaded, expected);
-  if (c.error.empty()) {
+  if (std::string_view(c.error).empty()) {
     EXPECT_EQ(err, "");
   } else {
     const std::string prefix = "Varnel: ignoring settings file " + path.string() + ": ";
@@ -186,91 +185,104 @@ TEST_P(Load, FromFile) {
   EXPECT_FALSE(std::filesystem::exists(temp_path(path)));
 }
 
-const std::string kOnboarded = R"("onboarding_done": true, "heard_every_app": true, "permission_asked": true)";
+// Spliced into file texts that should not trigger the onboarding upgrade.
+#define ONBOARDED "\"onboarding_done\": true, \"heard_every_app\": true, \"permission_asked\": true"
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Load,
     testing::Values(
         // Not settings at all
-        LoadCase{"array", "[]", {}, "settings must be a JSON object"},
-        LoadCase{"number", "42", {}, "settings must be a JSON object"},
-        LoadCase{"string", "\"x\"", {}, "settings must be a JSON object"},
-        LoadCase{"syntax", "{\"volume\": 5,}", {}, "parse error at line 1, column 14"},
-        LoadCase{"third_line", "{\n  \"volume\": 5\n  \"enabled\": true\n}", {}, "at line 3, column"},
-        LoadCase{"empty_file", "", {}, "parse error at line 1, column 1"},
-        LoadCase{"trailing_text", "{} x", {}, "parse error at line 1, column 4"},
-        LoadCase{"number_overflow", "{\"volume\": 1e400}", {}, "number overflow"},
-        LoadCase{"wrong_type", "{\"volume\": null}", {}, "\"volume\": expected a number, found null"},
-        LoadCase{"unknown_variant", "{\"kick\": \"Loud\"}", {}, "\"kick\": unknown variant \"Loud\""},
-        LoadCase{"unknown_trigger", "{\"enabled_sleep_triggers\": {\"Rain\": true}}", {},
+        LoadCase{"array", "[]", nullptr, "settings must be a JSON object"},
+        LoadCase{"number", "42", nullptr, "settings must be a JSON object"},
+        LoadCase{"string", "\"x\"", nullptr, "settings must be a JSON object"},
+        LoadCase{"syntax", "{\"volume\": 5,}", nullptr, "parse error at line 1, column 14"},
+        LoadCase{"third_line", "{\n  \"volume\": 5\n  \"enabled\": true\n}", nullptr, "at line 3, column"},
+        LoadCase{"empty_file", "", nullptr, "parse error at line 1, column 1"},
+        LoadCase{"trailing_text", "{} x", nullptr, "parse error at line 1, column 4"},
+        LoadCase{"number_overflow", "{\"volume\": 1e400}", nullptr, "number overflow"},
+        LoadCase{"wrong_type", "{\"volume\": null}", nullptr, "\"volume\": expected a number, found null"},
+        LoadCase{"unknown_variant", "{\"kick\": \"Loud\"}", nullptr, "\"kick\": unknown variant \"Loud\""},
+        LoadCase{"unknown_trigger", "{\"enabled_sleep_triggers\": {\"Rain\": true}}", nullptr,
                  "unknown variant \"Rain\""},
-        LoadCase{"not_utf8", "{\"hotkey_label\": \"\xff\"}", {}, ""},
+        LoadCase{"not_utf8", "{\"hotkey_label\": \"\xff\"}", nullptr, ""},
         // Upgrades
         LoadCase{"empty_object", "{}", upgraded, ""},
         LoadCase{"volume_only", "{\"volume\": 50}",
                  [](AppSettings& s) { upgraded(s); s.volume = 50; }, ""},
-        LoadCase{"onboarding_false", "{\"onboarding_done\": false}", {}, ""},
+        LoadCase{"onboarding_false", "{\"onboarding_done\": false}", nullptr, ""},
         LoadCase{"onboarding_true_others_absent", "{\"onboarding_done\": true, \"heard_every_app\": false}",
                  [](AppSettings& s) { s.onboarding_done = s.permission_asked = true; }, ""},
-        LoadCase{"effects_volume_carries_over", "{\"effects_volume\": 40, " + kOnboarded + "}",
+        LoadCase{"effects_volume_carries_over", "{\"effects_volume\": 40, " ONBOARDED "}",
                  [](AppSettings& s) {
                    upgraded(s);
                    s.effects_volume = s.mouse_volume = s.return_volume = 40;
                  }, ""},
         LoadCase{"effects_volume_keeps_present_mouse",
-                 "{\"effects_volume\": 40, \"mouse_volume\": 90, " + kOnboarded + "}",
+                 "{\"effects_volume\": 40, \"mouse_volume\": 90, " ONBOARDED "}",
                  [](AppSettings& s) {
                    upgraded(s);
                    s.effects_volume = s.return_volume = 40;
                    s.mouse_volume = 90;
                  }, ""},
-        LoadCase{"effects_volume_near_default", "{\"effects_volume\": 65.3, " + kOnboarded + "}",
+        LoadCase{"effects_volume_near_default", "{\"effects_volume\": 65.3, " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.effects_volume = 65.3f; }, ""},
-        LoadCase{"effects_volume_just_beyond", "{\"effects_volume\": 64.4, " + kOnboarded + "}",
+        LoadCase{"effects_volume_just_beyond", "{\"effects_volume\": 64.4, " ONBOARDED "}",
                  [](AppSettings& s) {
                    upgraded(s);
                    s.effects_volume = s.mouse_volume = s.return_volume = 64.4f;
                  }, ""},
-        LoadCase{"effects_volume_sanitized_after", "{\"effects_volume\": 400, " + kOnboarded + "}",
+        LoadCase{"effects_volume_sanitized_after", "{\"effects_volume\": 400, " ONBOARDED "}",
                  [](AppSettings& s) {
                    upgraded(s);
                    s.effects_volume = s.mouse_volume = s.return_volume = 100;
                  }, ""},
         // The selected sound
-        LoadCase{"switch_none", "{\"active_switch\": \"None\", " + kOnboarded + "}",
+        LoadCase{"switch_none", "{\"active_switch\": \"None\", " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.enabled = false; }, ""},
-        LoadCase{"switch_alias", "{\"active_switch\": \"Cream\", \"active_switch\": \"SuperRed\", " + kOnboarded + "}",
+        LoadCase{"switch_alias", "{\"active_switch\": \"Cream\", \"active_switch\": \"SuperRed\", " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.active_switch = SwitchProfile::pack(6); }, ""},
-        LoadCase{"switch_old_name", "{\"active_switch\": \"Cream\", " + kOnboarded + "}", upgraded, ""},
-        LoadCase{"switch_key", "{\"active_switch\": \"builtin:oreo\", " + kOnboarded + "}",
+        LoadCase{"switch_old_name", "{\"active_switch\": \"Cream\", " ONBOARDED "}", upgraded, ""},
+        LoadCase{"switch_key", "{\"active_switch\": \"builtin:oreo\", " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.active_switch = SwitchProfile::pack(3); }, ""},
-        LoadCase{"switch_last_key", "{\"active_switch\": \"builtin:tofu\", " + kOnboarded + "}",
+        LoadCase{"switch_last_key", "{\"active_switch\": \"builtin:tofu\", " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.active_switch = SwitchProfile::pack(40); }, ""},
-        LoadCase{"switch_unknown_key", "{\"active_switch\": \"builtin:gone\", " + kOnboarded + "}",
+        LoadCase{"switch_unknown_key", "{\"active_switch\": \"builtin:gone\", " ONBOARDED "}",
                  upgraded, ""},
-        LoadCase{"switch_alias_is_case_sensitive", "{\"active_switch\": \"oreo\", " + kOnboarded + "}",
+        LoadCase{"switch_alias_is_case_sensitive", "{\"active_switch\": \"oreo\", " ONBOARDED "}",
                  upgraded, ""},
-        LoadCase{"switch_object_ignored", "{\"active_switch\": {\"Pack\": 3}, \"enabled\": false, " + kOnboarded + "}",
+        LoadCase{"switch_object_ignored", "{\"active_switch\": {\"Pack\": 3}, \"enabled\": false, " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.enabled = false; }, ""},
-        LoadCase{"switch_number_ignored", "{\"active_switch\": 3, " + kOnboarded + "}", upgraded, ""},
-        LoadCase{"switch_null_ignored", "{\"active_switch\": null, " + kOnboarded + "}", upgraded, ""},
+        LoadCase{"switch_number_ignored", "{\"active_switch\": 3, " ONBOARDED "}", upgraded, ""},
+        LoadCase{"switch_null_ignored", "{\"active_switch\": null, " ONBOARDED "}", upgraded, ""},
         // Normalisation and leniency
-        LoadCase{"sanitized", "{\"volume\": 250, \"tone_pad_x\": -3, " + kOnboarded + "}",
+        LoadCase{"sanitized", "{\"volume\": 250, \"tone_pad_x\": -3, " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.volume = 100; s.tone_pad_x = 0; }, ""},
-        LoadCase{"triggers_filled", "{\"enabled_sleep_triggers\": {\"Camera\": true, \"Microphone\": false}, " + kOnboarded + "}",
+        LoadCase{"triggers_filled", "{\"enabled_sleep_triggers\": {\"Camera\": true, \"Microphone\": false}, " ONBOARDED "}",
                  [](AppSettings& s) {
                    upgraded(s);
                    s.enabled_sleep_triggers[state::SleepTriggerKind::Camera] = true;
                    s.enabled_sleep_triggers[state::SleepTriggerKind::Microphone] = false;
                  }, ""},
-        LoadCase{"unknown_keys_ignored", "{\"colour\": [1, {}], \"enabled\": false, " + kOnboarded + "}",
+        LoadCase{"unknown_keys_ignored", "{\"colour\": [1, {}], \"enabled\": false, " ONBOARDED "}",
                  [](AppSettings& s) { upgraded(s); s.enabled = false; }, ""},
-        LoadCase{"deep_nesting_ignored",
-                 "{\"deep\": " + std::string(200000, '[') + std::string(200000, ']') + ", " + kOnboarded + "}",
-                 upgraded, ""},
-        LoadCase{"deep_nesting_unterminated", std::string(200000, '['), {}, "parse error"},
-        LoadCase{"byte_order_mark", "\xEF\xBB\xBF{" + kOnboarded + "}", upgraded, ""}),
+        LoadCase{"byte_order_mark", "\xEF\xBB\xBF{" ONBOARDED "}", upgraded, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFile, DeeplyNestedValuesDoNotExhaustTheStack) {
+  TempDir dir;
+  const auto path = dir.path() / "settings.json";
+  write_text(path, "{\"deep\": " + std::string(200000, '[') + std::string(200000, ']') +
+                       ", " ONBOARDED ", \"volume\": 3}");
+  AppSettings expected;
+  upgraded(expected);
+  expected.volume = 3;
+  EXPECT_EQ(load(path, builtin_keys()), expected);
+
+  write_text(path, std::string(200000, '['));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(load(path, builtin_keys()), AppSettings{});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("parse error"), std::string::npos);
+}
 
 TEST(SettingsFile, MissingOrUnreadableFileGivesDefaultsSilently) {
   TempDir dir;

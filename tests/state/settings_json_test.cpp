@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +18,7 @@ using nlohmann::json;
 struct ReadCase {
   const char* name;
   const char* text;
-  std::function<void(AppSettings&)> change;  // empty when the object is unreadable
+  void (*change)(AppSettings&);  // null when the object is unreadable
   const char* error = "";
 };
 
@@ -83,26 +82,26 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         ReadCase{"label", R"({"hotkey_label": "Ctrl + K"})",
                  [](AppSettings& s) { s.hotkey_label = "Ctrl + K"; }},
-        ReadCase{"null_for_number", R"({"volume": null})", {}, "\"volume\": expected a number, found null"},
-        ReadCase{"number_for_bool", R"({"enabled": 1})", {}, "\"enabled\": expected a boolean, found a number"},
-        ReadCase{"string_for_bool", R"({"enabled": "true"})", {}, "expected a boolean, found a string"},
-        ReadCase{"number_for_label", R"({"hotkey_label": 5})", {}, "\"hotkey_label\": expected a string"},
-        ReadCase{"lowercase_variant", R"({"kick": "auto"})", {}, "\"kick\": unknown variant \"auto\""},
-        ReadCase{"unknown_variant", R"({"kick": "Loud"})", {},
+        ReadCase{"null_for_number", R"({"volume": null})", nullptr, "\"volume\": expected a number, found null"},
+        ReadCase{"number_for_bool", R"({"enabled": 1})", nullptr, "\"enabled\": expected a boolean, found a number"},
+        ReadCase{"string_for_bool", R"({"enabled": "true"})", nullptr, "expected a boolean, found a string"},
+        ReadCase{"number_for_label", R"({"hotkey_label": 5})", nullptr, "\"hotkey_label\": expected a string"},
+        ReadCase{"lowercase_variant", R"({"kick": "auto"})", nullptr, "\"kick\": unknown variant \"auto\""},
+        ReadCase{"unknown_variant", R"({"kick": "Loud"})", nullptr,
                  "unknown variant \"Loud\", expected one of \"Auto\", \"Off\", \"Light\", \"Medium\", \"Heavy\""},
-        ReadCase{"number_for_variant", R"({"desk_echo": 2})", {}, "\"desk_echo\": expected a variant name"},
-        ReadCase{"unknown_trigger_kind", R"({"enabled_sleep_triggers": {"Printer": true}})", {},
+        ReadCase{"number_for_variant", R"({"desk_echo": 2})", nullptr, "\"desk_echo\": expected a variant name"},
+        ReadCase{"unknown_trigger_kind", R"({"enabled_sleep_triggers": {"Printer": true}})", nullptr,
                  "\"enabled_sleep_triggers\": unknown variant \"Printer\""},
-        ReadCase{"trigger_not_bool", R"({"enabled_sleep_triggers": {"Camera": 1}})", {},
+        ReadCase{"trigger_not_bool", R"({"enabled_sleep_triggers": {"Camera": 1}})", nullptr,
                  "\"enabled_sleep_triggers\" entry \"Camera\": expected a boolean"},
-        ReadCase{"trigger_map_not_object", R"({"enabled_sleep_triggers": []})", {}, "expected an object"},
-        ReadCase{"pack_out_of_range", R"({"active_switch": {"Pack": 256}})", {}, "pack index 0 to 255"},
-        ReadCase{"pack_negative", R"({"active_switch": {"Pack": -1}})", {}, "pack index 0 to 255"},
-        ReadCase{"pack_fraction", R"({"active_switch": {"Pack": 1.5}})", {}, "pack index 0 to 255"},
-        ReadCase{"switch_unknown_string", R"({"active_switch": "builtin:cream"})", {}, "unknown variant"},
-        ReadCase{"switch_extra_key", R"({"active_switch": {"Pack": 1, "x": 2}})", {}, "\"active_switch\": expected"},
+        ReadCase{"trigger_map_not_object", R"({"enabled_sleep_triggers": []})", nullptr, "expected an object"},
+        ReadCase{"pack_out_of_range", R"({"active_switch": {"Pack": 256}})", nullptr, "pack index 0 to 255"},
+        ReadCase{"pack_negative", R"({"active_switch": {"Pack": -1}})", nullptr, "pack index 0 to 255"},
+        ReadCase{"pack_fraction", R"({"active_switch": {"Pack": 1.5}})", nullptr, "pack index 0 to 255"},
+        ReadCase{"switch_unknown_string", R"({"active_switch": "builtin:cream"})", nullptr, "unknown variant"},
+        ReadCase{"switch_extra_key", R"({"active_switch": {"Pack": 1, "x": 2}})", nullptr, "\"active_switch\": expected"},
         ReadCase{"error_names_are_escaped_and_short",
-                 "{\"kick\": \"line\\nbreak and a very long tail that goes on and on and on and on\"}", {},
+                 "{\"kick\": \"line\\nbreak and a very long tail that goes on and on and on and on\"}", nullptr,
                  "\"line\\nbreak and a very long tail that goes on and\"..., expected one of"}),
     [](const auto& info) { return std::string(info.param.name); });
 
