@@ -36,6 +36,8 @@ TEST(SenderSoundsTest, TapRequestsReachTheEnginesMixer) {
   TapEvent e;
   e.kind = TapEventKind::MouseDown;
   factory->tap()->push(e);
+  factory->tap()->settle();
+  EXPECT_EQ(voices(), 1u);
   e.kind = TapEventKind::Scroll;
   e.scroll_axis1 = 4.0;  // one large step: a tick at once
   factory->tap()->push(e);
