@@ -37,9 +37,14 @@ float column(float x, float width, const std::function<void()>& contents) {
 void two_columns(const std::function<void()>& left, const std::function<void()>& right) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right_width = std::max(widgets::available_width() - 330.0f - 24.0f, 200.0f);
+  // Each column gets its own id scope: both may hold a control of the same name ("Reset").
+  ImGui::PushID("left");
   const float left_height = column(start.x, 330.0f, left);
+  ImGui::PopID();
   ImGui::SetCursorScreenPos(start);
+  ImGui::PushID("right");
   const float right_height = column(start.x + 330.0f + 24.0f, right_width, right);
+  ImGui::PopID();
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy({330.0f + 24.0f + right_width, std::max(left_height, right_height)});
 }

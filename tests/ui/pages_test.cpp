@@ -1,0 +1,264 @@
+// The pages inside the real window frame, driven by scripted pointer and key input under a
+// headless toolkit context: what each click or key changes in the runtime state and settings.
+
+#include <gtest/gtest.h>
+
+#include "audio/engine.h"
+#include "pack/catalogue.h"
+#include "pack/pack_names.h"
+#include "tests/ui/imgui_harness.h"
+#include "ui/frame/frame.h"
+#include "ui/sound_page/sound_logic.h"
+#include "ui/tune_page/tune_logic.h"
+
+namespace varnel::ui {
+namespace {
+
+using testing::Harness;
+namespace section = tune_page::section;
+
+constexpr int kEscape = 7;
+
+class PagesTest : public ::testing::Test {
+ protected:
+  PagesTest() {
+    // The process-wide pack names, as start-up registers them.
+    std::vector<std::string> names;
+    for (const auto& info : pack::builtin_packs()) names.emplace_back(info.name);
+    pack::register_packs(names, names.size());
+    ImGui::GetIO().KeyMap[ImGuiKey_Escape] = kEscape;
+    h.bare = true;  // draw_app places its own panels
+  }
+
+  std::function<void()> app() {
+    return [this] { draw_app(state, engine, drag); };
+  }
+  // The widget described with `label` this frame, or null.
+  const widgets::AccessNode* node(std::string_view label, std::string_view kind = {}) {
+    for (const auto& n : widgets::access_nodes()) {
+      if (n.label == label && (kind.empty() || n.kind == kind)) return &n;
+    }
+    return nullptr;
+  }
+  // Draws two frames (sizes remembered from the first settle in the second), then clicks the
+  // centre of the widget labelled `label` (the first one right of `min_x`).
+  void click(std::string_view label, std::string_view kind = {}, float min_x = 0.0f) {
+    h.frame(app());
+    h.frame(app());
+    const widgets::AccessNode* n = nullptr;
+    for (const auto& c : widgets::access_nodes()) {
+      if (c.label == label && (kind.empty() || c.kind == kind) && c.min.x >= min_x) {
+        n = &c;
+        break;
+      }
+    }
+    ASSERT_NE(n, nullptr) << label;
+    h.click(ImVec2((n->min.x + n->max.x) / 2, (n->min.y + n->max.y) / 2), app());
+  }
+  void escape() {
+    ImGui::GetIO().KeysDown[kEscape] = true;
+    h.frame(app());
+    ImGui::GetIO().KeysDown[kEscape] = false;
+    h.frame(app());
+  }
+
+  Harness h{ImVec2(960, 700)};
+  state::RuntimeState state{"test output"};
+  audio::AudioEngine engine{true, {}};
+  WindowDrag drag;
+};
+
+// [SECTION] Sound page
+
+TEST_F(PagesTest, ChoosingATileSelectsItSwitchesTheSoundOnAndClearsItsNewMark) {
+  state.settings.enabled = false;
+  const auto oreo = sound_page::pack_source_of(3);
+  ASSERT_TRUE(oreo);
+  state.unseen_packs.insert(*oreo);
+  state.unseen_packs.insert(*sound_page::pack_source_of(4));
+  click("Domino Drop", "button");
+  EXPECT_EQ(state.settings.active_switch, state::SwitchProfile::pack(3));
+  EXPECT_TRUE(state.settings.enabled);
+  EXPECT_FALSE(state.unseen_packs.contains(*oreo));
+  EXPECT_EQ(state.unseen_packs.size(), 1u);  // other marks stay
+}
+
+TEST_F(PagesTest, WakeLinkOnlyForManualSleepAndItClearsEveryCause) {
+  state.settings.enabled_sleep_triggers[state::SleepTriggerKind::Camera] = true;
+  state.active_sleep_triggers[state::SleepTriggerKind::Camera] = true;
+  h.frame(app());
+  EXPECT_EQ(node("Wake"), nullptr);  // asleep through a condition only
+
+  state.sleep_now = true;
+  click("Wake", "link");
+  EXPECT_FALSE(state.sleep_now);
+  EXPECT_FALSE(state.active_sleep_triggers[state::SleepTriggerKind::Camera]);
+  EXPECT_FALSE(state.is_sleeping());
+}
+
+TEST_F(PagesTest, StatusLinkAsksForThePermissionAndTheOffBillboardTurnsTheSoundOn) {
+  click("Hear it in every app", "link");
+  EXPECT_TRUE(state.permission_prompt_requested);
+  state.listener_running = true;
+  h.frame(app());
+  EXPECT_EQ(node("Hear it in every app"), nullptr);
+
+  state.settings.enabled = false;
+  click("Turn sound on", "button");
+  EXPECT_TRUE(state.settings.enabled);
+}
+
+// [SECTION] Tune page
+
+TEST_F(PagesTest, EscapeClimbsTheTuneSectionsAndStopsAtMain) {
+  state.page = page::kTune;
+  state.tune_section = section::kReturnPicker;
+  escape();
+  EXPECT_EQ(state.tune_section, section::kTyping);
+  escape();
+  EXPECT_EQ(state.tune_section, section::kMain);
+  escape();
+  EXPECT_EQ(state.tune_section, section::kMain);
+}
+
+TEST_F(PagesTest, LinksOpenSectionsWithAndWithoutAFlash) {
+  state.page = page::kTune;
+  click("Volume mix", "link");
+  EXPECT_EQ(state.tune_section, section::kVolumeMix);
+  ASSERT_TRUE(state.flash_started);
+  EXPECT_EQ(state.flash_target, tune_page::flash_target::kVolumeMixCard);
+
+  // Mouse sounds are off: the Mouse row offers "Turn on", which flashes the Mouse group.
+  click("Turn on", "link");
+  EXPECT_EQ(state.tune_section, section::kMain);
+  ASSERT_TRUE(state.flash_started);
+  EXPECT_EQ(state.flash_target, tune_page::flash_target::kMouseGroup);
+
+  click("Advanced typing");
+  EXPECT_EQ(state.tune_section, section::kTyping);
+  EXPECT_FALSE(state.flash_started);
+
+  click("Tune", "link");  // the back header
+  EXPECT_EQ(state.tune_section, section::kMain);
+}
+
+TEST_F(PagesTest, PadClickSetsTheToneAndChipsWriteSpacePresets) {
+  state.page = page::kTune;
+  h.frame(app());
+  h.frame(app());
+  const auto* pad = node("Tone pad", "pad");
+  ASSERT_NE(pad, nullptr);
+  EXPECT_FLOAT_EQ(pad->max.x - pad->min.x, 330.0f);
+  EXPECT_FLOAT_EQ(pad->max.y - pad->min.y, 290.0f);
+  // A quarter across the active area and three quarters up; then far outside pins at 1, 0.
+  h.click(ImVec2(pad->min.x + 22 + 0.25f * 286, pad->max.y - 22 - 0.75f * 246), app());
+  EXPECT_NEAR(state.settings.tone_pad_x, 0.25f, 0.01f);
+  EXPECT_NEAR(state.settings.tone_pad_y, 0.75f, 0.01f);
+
+  state.pad_section = 1;
+  click("Wide hall", "button");
+  EXPECT_FLOAT_EQ(state.settings.space_width, 0.4f);
+  EXPECT_FLOAT_EQ(state.settings.space_room, 0.9f);
+  EXPECT_EQ(state.settings.desk_echo, state::FxLevel::Off);
+  click("Reset", "button");
+  EXPECT_FLOAT_EQ(state.settings.space_room, 0.0f);
+}
+
+TEST_F(PagesTest, PickerChoiceAndVolumeMixReset) {
+  state.page = page::kTune;
+  state.tune_section = section::kReturnPicker;
+  click("Deep thock");
+  EXPECT_EQ(state.settings.return_sound, state::ReturnSound::DeepThock);
+
+  state.tune_section = section::kVolumeMix;
+  state.settings.mouse_volume = 40;
+  click("Reset", "button", 480.0f);  // the back header's, not the pad readout's
+  EXPECT_FLOAT_EQ(state.settings.mouse_volume, 100.0f);
+  h.frame(app());
+  int resets = 0;
+  for (const auto& n : widgets::access_nodes()) resets += n.label == "Reset";
+  EXPECT_EQ(resets, 1);  // no longer a custom mix: only the pad's remains
+}
+
+// [SECTION] Settings page
+
+TEST_F(PagesTest, DimmingSwitchShowsAndWritesTheInverseOfTheSetting) {
+  state.page = page::kSettings;
+  state.settings.disable_menu_bar_opacity = true;
+  h.frame(app());
+  h.frame(app());
+  const auto* dim = node("Dim the icon when sound is off", "toggle");
+  ASSERT_NE(dim, nullptr);
+  EXPECT_FALSE(dim->selected);
+  click("Dim the icon when sound is off", "toggle");
+  EXPECT_FALSE(state.settings.disable_menu_bar_opacity);
+}
+
+TEST_F(PagesTest, RunSetupAgainOpensTheOnboardingFromItsStart) {
+  state.page = page::kSettings;
+  state.permission_lost = true;
+  click("Run setup again", "button");
+  EXPECT_EQ(state.onboarding_step, 0);
+  EXPECT_FALSE(state.permission_lost);
+  h.frame(app());
+  EXPECT_NE(node("Skip setup"), nullptr);
+}
+
+// [SECTION] Onboarding
+
+TEST_F(PagesTest, OnboardingContinuesToThePermissionStepOrPastItAndSkipFinishes) {
+  state.onboarding_step = 0;
+  click("Continue with Oat Biscuit", "button");
+  EXPECT_EQ(state.onboarding_step, 1);
+
+  state.onboarding_step = 0;
+  state.listener_running = true;
+  click("Continue with Oat Biscuit", "button");
+  EXPECT_EQ(state.onboarding_step, 2);
+
+  state.page = page::kSettings;
+  click("Skip setup", "button");
+  EXPECT_FALSE(state.onboarding_step);
+  EXPECT_TRUE(state.settings.onboarding_done);
+  EXPECT_EQ(state.page, page::kSound);
+}
+
+TEST_F(PagesTest, PermissionStepMovesOnByItselfOnceThePermissionWasSeenLongEnough) {
+  state.onboarding_step = 1;
+  state.listener_running = true;
+  state.permission_seen_at = state::Clock::now();
+  h.frame(app());
+  EXPECT_EQ(state.onboarding_step, 1);
+  state.permission_seen_at = state::Clock::now() - std::chrono::milliseconds(1300);
+  h.frame(app());
+  EXPECT_EQ(state.onboarding_step, 2);
+}
+
+TEST_F(PagesTest, LostPermissionVariantFinishesInsteadOfMovingOn) {
+  state.settings.onboarding_done = true;
+  state.settings.heard_every_app = true;
+  state.permission_lost = true;
+  state.onboarding_step = 1;
+  h.frame(app());
+  EXPECT_EQ(node("Skip setup"), nullptr);
+  click("Only in this window", "button");
+  EXPECT_FALSE(state.onboarding_step);
+  EXPECT_FALSE(state.permission_lost);
+  EXPECT_FALSE(state.settings.heard_every_app);  // the permission was not given back
+}
+
+TEST_F(PagesTest, OnboardingBackgroundMovesTheWindowButItsControlsDoNot) {
+  state.onboarding_step = 0;
+  h.frame(app());
+  EXPECT_TRUE(drag.active);
+  EXPECT_FLOAT_EQ(drag.area_max.x, 960.0f);
+  const auto* skip = node("Skip setup");
+  ASSERT_NE(skip, nullptr);
+  bool skip_is_hole = false;
+  for (const auto& [min, max] : drag.holes) skip_is_hole |= min.x == skip->min.x && max.y == skip->max.y;
+  EXPECT_TRUE(skip_is_hole);
+  EXPECT_GE(drag.holes.size(), 8u);  // seven starter tiles, the button and the link
+}
+
+}  // namespace
+}  // namespace varnel::ui
