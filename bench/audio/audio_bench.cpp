@@ -127,7 +127,9 @@ void BM_ColdBankBuild(benchmark::State& state) {
   }
   state.SetLabel(label);
 }
+// Process CPU time: the case-ring workers count too.
 BENCHMARK(BM_ColdBankBuild)->Args({0, 0})->Args({3, 3})->ArgNames({"kick", "case"})->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

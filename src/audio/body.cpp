@@ -1,6 +1,8 @@
 #include "audio/body.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -167,29 +169,56 @@ Clip case_clip(std::span<const float> x, float level_db, float phi, float rate) 
       std::max(n, std::min(sample_len(0.34f, rate), n + sample_len(0.16f, rate)));
   std::vector<float> out(len, 0.0f);
   std::copy(x.begin(), x.end(), out.begin());
-  std::vector<float> y(len);
-  for (const CaseMode& m : kCaseModes) {
-    const float f = m.freq * phi;
-    const float w = kTwoPi * f / rate;
-    const float alpha = std::sin(w) / (kTwoPi * f * m.tau);
-    const float b0 = alpha / (1.0f + alpha), b2 = -alpha / (1.0f + alpha);
-    const float a1 = -2.0f * std::cos(w) / (1.0f + alpha), a2 = (1.0f - alpha) / (1.0f + alpha);
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0, q = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-      const float xi = i < n ? x[i] : 0.0f;
-      const float yi = b0 * xi + b2 * x2 - a1 * y1 - a2 * y2;
-      x2 = x1;
-      x1 = xi;
-      y2 = y1;
-      y1 = yi;
-      y[i] = yi;
-      q = std::max(q, std::fabs(yi));
-    }
-    if (q > 0.0f) {
-      const float g = std::pow(10.0f, (level_db + m.offset_db) / 20.0f) * top / q;
-      for (std::size_t i = 0; i < len; ++i) out[i] += y[i] * g;
-    }
+  // The three resonances run side by side in one pass, their states in registers: their
+  // recursions are independent, so the processor overlaps them instead of waiting on one
+  // feedback chain at a time.
+  struct Coefs {
+    float b0, b2, a1, a2;
+  };
+  std::array<Coefs, 3> c{};
+  static_assert(std::size(kCaseModes) == 3);
+  for (std::size_t m = 0; m < 3; ++m) {
+    const float freq = kCaseModes[m].freq * phi;
+    const float w = kTwoPi * freq / rate;
+    const float alpha = std::sin(w) / (kTwoPi * freq * kCaseModes[m].tau);
+    c[m] = {alpha / (1.0f + alpha), -alpha / (1.0f + alpha), -2.0f * std::cos(w) / (1.0f + alpha),
+            (1.0f - alpha) / (1.0f + alpha)};
   }
+  // Interleaved y[3 i + m]; one scratch per thread, so a worker does not map fresh pages for
+  // every clip.
+  thread_local std::vector<float> scratch;
+  scratch.resize(std::max(scratch.size(), len * 3));
+  float* y = scratch.data();
+  float x1 = 0, x2 = 0;           // the input history is shared by all three
+  float p1 = 0, p2 = 0, q1 = 0, q2 = 0, r1 = 0, r2 = 0;
+  float peak_p = 0, peak_q = 0, peak_r = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    const float xi = i < n ? x[i] : 0.0f;
+    const float p = c[0].b0 * xi + c[0].b2 * x2 - c[0].a1 * p1 - c[0].a2 * p2;
+    const float q = c[1].b0 * xi + c[1].b2 * x2 - c[1].a1 * q1 - c[1].a2 * q2;
+    const float r = c[2].b0 * xi + c[2].b2 * x2 - c[2].a1 * r1 - c[2].a2 * r2;
+    x2 = x1;
+    x1 = xi;
+    p2 = p1;
+    p1 = p;
+    q2 = q1;
+    q1 = q;
+    r2 = r1;
+    r1 = r;
+    y[3 * i] = p;
+    y[3 * i + 1] = q;
+    y[3 * i + 2] = r;
+    peak_p = std::max(peak_p, std::fabs(p));
+    peak_q = std::max(peak_q, std::fabs(q));
+    peak_r = std::max(peak_r, std::fabs(r));
+  }
+  // Each resonance peaks at the dry clip's peak times its level (a silent one adds nothing).
+  const float peaks[3] = {peak_p, peak_q, peak_r};
+  float g[3];
+  for (std::size_t m = 0; m < 3; ++m) {
+    g[m] = peaks[m] > 0.0f ? std::pow(10.0f, (level_db + kCaseModes[m].offset_db) / 20.0f) * top / peaks[m] : 0.0f;
+  }
+  for (std::size_t i = 0; i < len; ++i) out[i] = ((out[i] + y[3 * i] * g[0]) + y[3 * i + 1] * g[1]) + y[3 * i + 2] * g[2];
   fade_out(out, rate);
   return make_clip(std::move(out));
 }
