@@ -41,27 +41,6 @@ ImVec2 block(std::string_view text, Family family, float size, theme::Rgba colou
   return tune_page::text_label(text, family, size, colour, wrap);
 }
 
-// Runs `contents` and paints a rounded frame behind it: `pad_x` and `pad_y` inside.
-void framed(theme::Rgba fill, std::optional<theme::Rgba> border, float radius, float pad_x, float pad_y,
-            const std::function<void()>& contents) {
-  ImDrawList* painter = ImGui::GetWindowDrawList();
-  ImDrawListSplitter splitter;
-  splitter.Split(painter, 2);
-  splitter.SetCurrentChannel(painter, 1);
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-  const float width = widgets::available_width();
-  widgets::space(pad_y);
-  tune_page::column(start.x + pad_x, width - 2.0f * pad_x, contents);
-  widgets::space(pad_y);
-  const ImVec2 end{start.x + width, ImGui::GetCursorScreenPos().y};
-  splitter.SetCurrentChannel(painter, 0);
-  painter->AddRectFilled(start, end, fill.u32(), radius);
-  if (border) painter->AddRect(start, end, border->u32(), radius, 0, 1.0f);
-  splitter.Merge(painter);
-  ImGui::SetCursorScreenPos(start);
-  ImGui::Dummy({width, end.y - start.y});
-}
-
 std::string switch_name(state::SwitchProfile sw, const std::vector<std::string>& names) {
   const auto index = sw.pack_index();
   return sound_page::selection_name(index ? std::optional<std::size_t>(*index) : std::nullopt, names.size(),
@@ -157,10 +136,10 @@ void pictured_switch(bool on) {
 }
 
 void system_settings_panel(bool done, const cover::CoverColors& icon_colours) {
-  framed(theme::card, std::nullopt, 18.0f, 16.0f, 16.0f, [&] {
+  tune_page::framed(theme::card, std::nullopt, 18.0f, 16.0f, 16.0f, [&] {
     block("Privacy & Security \xC2\xB7 Accessibility", Family::Manrope600, 12.0f, theme::muted);
     widgets::space(6.0f + 14.0f);
-    framed(theme::ink, theme::line, 12.0f, 14.0f, 12.0f, [&] {
+    tune_page::framed(theme::ink, theme::line, 12.0f, 14.0f, 12.0f, [&] {
       ImDrawList* painter = ImGui::GetWindowDrawList();
       const ImVec2 row = ImGui::GetCursorScreenPos();
       const float width = widgets::available_width();

@@ -18,14 +18,7 @@ namespace {
 void access_card(state::RuntimeState& state) {
   const bool running = state.listener_running;
   ImDrawList* painter = ImGui::GetWindowDrawList();
-  ImDrawListSplitter splitter;
-  splitter.Split(painter, 2);
-  splitter.SetCurrentChannel(painter, 1);
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-  const float width = widgets::available_width();
-
-  widgets::space(16.0f);
-  tune_page::column(start.x + 16.0f, width - 32.0f, [&] {
+  tune_page::framed(theme::card, std::nullopt, 18.0f, 16.0f, 16.0f, [&] {
     // Header: the dot and the title, 10 pt apart, centred on one line.
     const std::string_view title = running ? "Plays in every app" : "Only in this window";
     const ImVec2 title_size = theme::text_size(Family::Manrope800, 17.0f, title);
@@ -48,14 +41,6 @@ void access_card(state::RuntimeState& state) {
                                : widgets::secondary_button("Open System Settings", widgets::Icon::External);
     if (r.clicked) state.permission_prompt_requested = true;
   });
-  widgets::space(16.0f);
-
-  const ImVec2 end{start.x + width, ImGui::GetCursorScreenPos().y};
-  splitter.SetCurrentChannel(painter, 0);
-  painter->AddRectFilled(start, end, theme::card.u32(), 18.0f);
-  splitter.Merge(painter);
-  ImGui::SetCursorScreenPos(start);
-  ImGui::Dummy({width, end.y - start.y});
 }
 
 void footer(state::RuntimeState& state) {

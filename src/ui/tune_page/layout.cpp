@@ -49,6 +49,28 @@ void two_columns(const std::function<void()>& left, const std::function<void()>&
   ImGui::Dummy({330.0f + 24.0f + right_width, std::max(left_height, right_height)});
 }
 
+void framed(theme::Rgba fill, std::optional<theme::Rgba> border, float radius, float pad_x, float pad_y,
+            const std::function<void()>& contents) {
+  // The contents are drawn first on the upper channel; the frame goes below them once their
+  // height is known.
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  ImDrawListSplitter splitter;
+  splitter.Split(painter, 2);
+  splitter.SetCurrentChannel(painter, 1);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = widgets::available_width();
+  widgets::space(pad_y);
+  column(start.x + pad_x, width - 2.0f * pad_x, contents);
+  widgets::space(pad_y);
+  const ImVec2 end{start.x + width, ImGui::GetCursorScreenPos().y};
+  splitter.SetCurrentChannel(painter, 0);
+  painter->AddRectFilled(start, end, fill.u32(), radius);
+  if (border) painter->AddRect(start, end, border->u32(), radius, 0, 1.0f);
+  splitter.Merge(painter);
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy({width, end.y - start.y});
+}
+
 ImVec2 text_label(std::string_view text, theme::Family family, float size, theme::Rgba colour,
                   float wrap_width) {
   const ImVec2 pos = ImGui::GetCursorScreenPos();

@@ -3,6 +3,7 @@
 // onboarding for plain text): the page heading, two top-aligned columns, a fixed-width column
 // and one-line labels.
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include <imgui.h>
@@ -22,6 +23,11 @@ void two_columns(const std::function<void()>& left, const std::function<void()>&
 // is `width` wide: rows inside see `width` as their available width. The cursor ends below
 // the column. Returns the column's height.
 float column(float x, float width, const std::function<void()>& contents);
+
+// Runs `contents` inset by `pad_x` left and right and `pad_y` top and bottom, then paints a
+// rounded frame behind it (fill, optional 1-pt border) as wide as the available width.
+void framed(theme::Rgba fill, std::optional<theme::Rgba> border, float radius, float pad_x, float pad_y,
+            const std::function<void()>& contents);
 
 // One block of text at the cursor, wrapped at `wrap_width` when above 0; allocates its size.
 ImVec2 text_label(std::string_view text, theme::Family family, float size, theme::Rgba colour,

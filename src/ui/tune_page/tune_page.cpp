@@ -95,22 +95,7 @@ void ControlStrip::add_plain(float h, const std::function<void()>& control) {
 }
 
 void framed_card(theme::Rgba fill, std::optional<theme::Rgba> border, const std::function<void()>& rows) {
-  ImDrawList* painter = ImGui::GetWindowDrawList();
-  ImDrawListSplitter splitter;
-  splitter.Split(painter, 2);
-  splitter.SetCurrentChannel(painter, 1);
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-  const float width = widgets::available_width();
-  widgets::space(2.0f);
-  column(start.x + 16.0f, width - 32.0f, [&] { widgets::group_card(rows); });
-  widgets::space(2.0f);
-  const ImVec2 end{start.x + width, ImGui::GetCursorScreenPos().y};
-  splitter.SetCurrentChannel(painter, 0);
-  painter->AddRectFilled(start, end, fill.u32(), 14.0f);
-  if (border) painter->AddRect(start, end, border->u32(), 14.0f, 0, 1.0f);
-  splitter.Merge(painter);
-  ImGui::SetCursorScreenPos(start);
-  ImGui::Dummy({width, end.y - start.y});
+  framed(fill, border, 14.0f, 16.0f, 2.0f, [&] { widgets::group_card(rows); });
 }
 
 bool back_header(std::string_view parent, std::string_view title, const std::function<void()>& right_action) {
