@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "audio/engine.h"
@@ -15,6 +16,12 @@ using std::chrono::milliseconds;
 std::uint64_t frames(const AudioEngine& engine) {
   std::uint64_t n = 0;
   engine.mixer()->with([&](MixerState& m) { n = m.frame_counter; });
+  return n;
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
 }
 
@@ -51,8 +58,10 @@ TEST(SystemOutput, OpensTheDefaultDeviceAndMixes) {
   }
   EXPECT_TRUE(done);
 
-  // Paused: no callbacks; resumed: they come back.
+  // Paused: no callbacks, and no audio thread left spinning on silence; resumed: they come back.
+  const std::size_t threads_running = thread_count();
   engine.set_output_running(false);
+  EXPECT_LT(thread_count(), threads_running);
   std::this_thread::sleep_for(milliseconds(100));
   const std::uint64_t paused_at = frames(engine);
   std::this_thread::sleep_for(milliseconds(200));
