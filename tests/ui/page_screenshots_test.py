@@ -30,6 +30,14 @@ OAT_OFF = (89, 89, 89)            # round(0.55 * luma) of OAT
 OAT_ASLEEP = (145, 122, 95)       # half-way between OAT and OAT_OFF
 
 
+def add_bytes(a, b):
+    """Byte-wise sum modulo 256 of two equally long byte strings, carry-free on big integers."""
+    n = len(a)
+    x, y = int.from_bytes(a, "little"), int.from_bytes(b, "little")
+    low, high = int.from_bytes(b"\x7f" * n, "little"), int.from_bytes(b"\x80" * n, "little")
+    return (((x & low) + (y & low)) ^ ((x ^ y) & high)).to_bytes(n, "little")
+
+
 class Image:
     def __init__(self, path):
         with open(path, "rb") as f:
@@ -47,25 +55,31 @@ class Image:
             pos += 12 + length
         raw = zlib.decompress(idat)
         stride = self.w * 4
-        rows, prev = [], bytearray(stride)
+        rows, prev = [], bytes(stride)
         for y in range(self.h):
             f = raw[y * (stride + 1)]
-            line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-            for i in range(stride):
-                a = line[i - 4] if i >= 4 else 0
-                b = prev[i]
-                c = prev[i - 4] if i >= 4 else 0
-                if f == 1:
-                    line[i] = (line[i] + a) & 255
-                elif f == 2:
-                    line[i] = (line[i] + b) & 255
-                elif f == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 255
-                elif f == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-            rows.append(bytes(line))
+            line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
+            if f == 2:
+                line = add_bytes(line, prev)
+            elif f == 1:
+                out = bytearray(line)
+                for i in range(4, stride, 4):
+                    out[i:i + 4] = add_bytes(out[i:i + 4], out[i - 4:i])
+                line = bytes(out)
+            elif f in (3, 4):
+                out = bytearray(line)
+                for i in range(stride):
+                    a = out[i - 4] if i >= 4 else 0
+                    b = prev[i]
+                    if f == 3:
+                        out[i] = (out[i] + (a + b) // 2) & 255
+                    else:
+                        c = prev[i - 4] if i >= 4 else 0
+                        p = a + b - c
+                        pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                        out[i] = (out[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+                line = bytes(out)
+            rows.append(line)
             prev = line
         self.rows = rows
 
