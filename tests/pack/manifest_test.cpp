@@ -173,6 +173,38 @@ TEST(DecodeClip, SamplesAndFaults) {
   }
 }
 
+TEST(DecodeClip, LongClipsMatchByteByByteDecoding) {
+  // Long texts take a chunked path; every length and every fault position must behave as
+  // the plain decoder does.
+  std::mt19937 rng(11);
+  for (std::size_t samples : {1u, 5u, 6u, 7u, 512u * 3 + 1, 4000u}) {
+    std::vector<std::uint8_t> bytes(samples * 2);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    const std::string text = base64_encode(bytes.data(), bytes.size());
+    const auto got = decode_clip(text, "c");
+    ASSERT_TRUE(got) << samples;
+    ASSERT_EQ(got.value().size(), samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+      const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+      ASSERT_EQ(got.value()[i], static_cast<float>(v) / 32767.0f) << samples << " " << i;
+    }
+    if (text.size() > 40) {
+      std::string broken = text;
+      broken[text.size() / 2] = '*';
+      EXPECT_EQ(decode_clip(broken, "c").error(),
+                "c: bad base64 (invalid symbol 0x2a at offset " + std::to_string(text.size() / 2) + ")");
+      // An odd byte count in a long text is a PCM fault, not a base64 one.
+      const std::string odd = base64_encode(bytes.data(), bytes.size() - 1);
+      EXPECT_EQ(decode_clip(odd, "c").error(), "c: PCM must be whole 16-bit samples");
+      std::string dirty_end = text;
+      if (dirty_end.back() == '=') {
+        dirty_end[dirty_end.size() - (dirty_end.ends_with("==") ? 3 : 2)] = '/';
+        EXPECT_TRUE(decode_clip(dirty_end, "c").error().starts_with("c: bad base64 (invalid last symbol")) << samples;
+      }
+    }
+  }
+}
+
 TEST(DecodeSet, FirstFailureNamesItsClip) {
   RawSet s{"AAA=", "AAA=", "AA", "AAAA"};
   auto r = decode_set(s, "keys.large[2]");
