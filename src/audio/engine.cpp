@@ -70,9 +70,9 @@ void AudioEngine::open_output(bool silent, std::vector<pack::PackEntry> entries,
 
   StreamConfig stream_config{config->sample_rate, config->channels, std::nullopt};
   if (config->buffer_range) {
-    stream_config.buffer_frames = std::clamp(kBufferFrames, config->buffer_range->first,
-                                             std::max(config->buffer_range->first, config->buffer_range->second));
-    if (config->buffer_range->second < kBufferFrames) stream_config.buffer_frames = config->buffer_range->second;
+    // 256 frames keeps latency low; a device that cannot do it gets its nearest size.
+    const auto [lo, hi] = *config->buffer_range;
+    stream_config.buffer_frames = hi < kBufferFrames ? hi : lo > kBufferFrames ? lo : kBufferFrames;
   }
   const auto callback = [mixer = mixer_](Instant now, float* data, std::size_t samples, unsigned channels) {
     render_output(*mixer, now, data, samples, channels);
