@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "background/global_listener.h"
+#include "eventually.h"
 #include "fake_platform.h"
 #include "recording_sounds.h"
 #include "state/runtime_state.h"
@@ -13,7 +14,6 @@
 namespace varnel::background {
 namespace {
 
-using namespace std::chrono_literals;
 
 TEST(ListenerConcurrencyTest, FrameLoopAndTapShareTheRecordsSafely) {
   auto factory = std::make_shared<testing::FakeTapFactory>();
@@ -21,8 +21,7 @@ TEST(ListenerConcurrencyTest, FrameLoopAndTapShareTheRecordsSafely) {
   GlobalListener listener([] {}, factory->platform(
                                      std::make_shared<testing::FakePermission>(true), factory));
   ASSERT_TRUE(listener.try_start(std::make_unique<testing::RecordingSounds>(log)));
-  for (int i = 0; i < 1000 && !listener.running(); ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(listener.running());
+  ASSERT_TRUE(testing::eventually([&] { return listener.running().load(); }));
 
   state::RuntimeState runtime("ok");
   runtime.settings.play_mouse_clicks = true;

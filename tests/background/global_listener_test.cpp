@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "fake_platform.h"
 #include "recording_sounds.h"
 
@@ -14,20 +15,11 @@ namespace varnel::background {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::FakePermission;
 using testing::FakeTapFactory;
 using testing::RecordingSounds;
 using testing::SoundLog;
-
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 class ListenerTest : public ::testing::Test {
  protected:

@@ -9,12 +9,12 @@
 #include "audio/engine.h"
 #include "audio/offline_device.h"
 #include "background/global_listener.h"
+#include "eventually.h"
 #include "fake_platform.h"
 
 namespace varnel::background {
 namespace {
 
-using namespace std::chrono_literals;
 
 TEST(SenderSoundsTest, TapRequestsReachTheEnginesMixer) {
   audio::OfflineHost host;
@@ -27,8 +27,7 @@ TEST(SenderSoundsTest, TapRequestsReachTheEnginesMixer) {
     c.play_scroll_sounds = true;
   });
   ASSERT_TRUE(listener.try_start(listener_sounds(engine.sender())));
-  for (int i = 0; i < 500 && !listener.running(); ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(listener.running());
+  ASSERT_TRUE(testing::eventually([&] { return listener.running().load(); }));
 
   auto voices = [&] {
     return engine.mixer()->with([](audio::MixerState& m) { return m.voices.size(); }).value();

@@ -11,6 +11,7 @@
 
 #include "background/global_listener.h"
 #include "background/x11/x11_tap.h"
+#include "eventually.h"
 #include "fake_platform.h"
 #include "recording_sounds.h"
 #include "x11_injector.h"
@@ -19,6 +20,7 @@ namespace varnel::background {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::Play;
 using testing::RecordingSounds;
 using testing::SoundCall;
@@ -27,16 +29,6 @@ using testing::XInjector;
 
 constexpr std::uint32_t kMarkerEvdev = 190;  // F20: ends each burst of input
 constexpr std::uint32_t kMarkerMac = 90;
-
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return condition();
-}
 
 ListenerPlatform x11_platform(const std::string& display = {}) {
   ListenerPlatform p;
