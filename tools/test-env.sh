@@ -36,7 +36,9 @@ dbus_out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidf
 export DBUS_SESSION_BUS_ADDRESS=$(echo "$dbus_out" | sed -n 1p)
 pids+=("$(echo "$dbus_out" | sed -n 2p)")
 
-# Sound server with a null sink as the default output.
+# Sound server with a null sink as the default output. The sink mixes in float, so a
+# recording of its monitor holds exactly what was played (16 bits would round quiet tails to
+# zero and hide real dropouts among them).
 mkdir -p "$work/pulse"
 export XDG_RUNTIME_DIR="$work/pulse"
 export PULSE_RUNTIME_PATH="$work/pulse"
