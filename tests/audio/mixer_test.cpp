@@ -147,7 +147,10 @@ TEST(Mixer, ChannelLayouts) {
   std::vector<float> mono(8, 9.0f);
   render_output(*mixer, Clock::now(), mono.data(), mono.size(), 1);
   EXPECT_FLOAT_EQ(mono[0], 0.2f);  // (L + R) / 2
-  mixer->with([](MixerState& m) { m.voices.clear(); });
+  mixer->with([](MixerState& m) {
+    m.voices.clear();
+    m.callback_instant.reset();  // the next voice starts at once, however slow this machine is
+  });
   fill();
   std::vector<float> quad(16, 9.0f);
   render_output(*mixer, Clock::now(), quad.data(), quad.size(), 4);
@@ -164,15 +167,17 @@ TEST(Mixer, ChannelLayouts) {
 TEST(Mixer, SilenceIsExactZerosAndTheTailRunsOut) {
   auto mixer = std::make_shared<Guarded<MixerState>>();
   std::vector<float> buf(512, 1.0f);
-  render_output(*mixer, Clock::now(), buf.data(), buf.size(), 2);
+  const Instant t0 = Clock::now();
+  render_output(*mixer, t0, buf.data(), buf.size(), 2);
   for (float x : buf) ASSERT_EQ(x, 0.0f);
 
-  mixer->with([](MixerState& m) {
+  mixer->with([&](MixerState& m) {
     m.space.set_params(0.0f, 0.0f, FxLevel::Light);
     m.space.clear();
-    m.push_voice(constant(0.3f, 10), Clock::now(), 1.0f, 0.0f, 1.0f, 0.0f);
+    // Requested as the first callback began: it starts one buffer later, with the second.
+    m.push_voice(constant(0.3f, 10), t0, 1.0f, 0.0f, 1.0f, 0.0f);
   });
-  render_output(*mixer, Clock::now(), buf.data(), buf.size(), 2);
+  render_output(*mixer, t0 + std::chrono::microseconds(5805), buf.data(), buf.size(), 2);
   std::uint64_t tail = 0;
   mixer->with([&](MixerState& m) { tail = m.tail_frames; });
   EXPECT_EQ(tail, static_cast<std::uint64_t>(0.06f * 44100.0f) - (256 - 9));
