@@ -93,6 +93,28 @@ TEST_P(ScreenshotTest, RendersTheViewIntoAWindowSizedPng) {
   EXPECT_EQ(img.at(v.sound_on ? 898 : 926, 46), v.sound_on ? kText : kMarkOff);
 }
 
+// The window's inner size follows --size within the limits 780 x 560 .. 1120 x 800.
+TEST(WindowSize, FollowsTheSizeOptionWithinTheLimits) {
+  struct Case {
+    const char* size;
+    int width, height;
+  };
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("varnel-sizes-" + std::to_string(::getpid()));
+  for (const Case& c : {Case{"1000x720", 1000, 720}, Case{"1200x900", 1120, 800},
+                        Case{"ax720", 960, 700}}) {
+    const auto file = dir / (std::string(c.size) + ".png");
+    const std::string cmd = std::string("'") + VARNEL_BINARY + "' --size " + c.size +
+                            " --screenshot '" + file.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Image img;
+    ASSERT_TRUE(read_png(file.string(), img)) << file;
+    EXPECT_EQ(img.width, c.width) << c.size;
+    EXPECT_EQ(img.height, c.height) << c.size;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Views, ScreenshotTest,
     ::testing::Values(View{"onboarding-1", -1, true}, View{"onboarding-2", -1, true},
