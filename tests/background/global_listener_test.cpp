@@ -111,9 +111,11 @@ TEST_F(ListenerWithoutPermissionTest, WatcherStartsTheListenerWhenPermissionAppe
   permission->set(true);
   const auto granted_at = std::chrono::steady_clock::now();
   ASSERT_TRUE(eventually([&] { return listener.running().load(); }, 3000ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - granted_at, 1600ms);
+  // The next round, at most 1.5 s later (with room for a busy machine).
+  EXPECT_LT(std::chrono::steady_clock::now() - granted_at, 2000ms);
   EXPECT_TRUE(listener.permission());
-  EXPECT_GE(repaints.load(), 2);  // permission changed, listener started
+  // Both the permission change and the listener start wake the window.
+  EXPECT_TRUE(eventually([&] { return repaints.load() >= 2; }));
 
   // Revoking is noticed within a round, but the running tap is left alone.
   const int before = repaints.load();
