@@ -29,14 +29,17 @@ class XInjector {
     key(evdev, true);
     key(evdev, false);
   }
-  void button(unsigned button, bool press) {
+  // With sync false the request waits for sync() and goes out with the others queued,
+  // so the server sees them back to back whatever the machine's load.
+  void button(unsigned button, bool press, bool now = true) {
     XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
-    XSync(display_, False);
+    if (now) sync();
   }
-  void click(unsigned b) {
-    button(b, true);
-    button(b, false);
+  void click(unsigned b, bool now = true) {
+    button(b, true, false);
+    button(b, false, now);
   }
+  void sync() { XSync(display_, False); }
 
  private:
   Display* display_;

@@ -160,8 +160,7 @@ TEST_F(X11ListenerTest, ModifiersFollowTheFlagsAndCanBeSilenced) {
 
 TEST_F(X11ListenerTest, ClicksKeepTheGuardAndAlwaysPlayReleases) {
   configure([](SharedAudioConfig& c) { c.play_mouse_clicks = true; });
-  injector.click(1);
-  std::this_thread::sleep_for(20ms);
+  injector.click(1, false);
   injector.click(1);  // within 50 ms of the first press: only its release sounds
   std::this_thread::sleep_for(120ms);
   injector.click(1);
@@ -179,7 +178,7 @@ TEST_F(X11ListenerTest, ClicksKeepTheGuardAndAlwaysPlayReleases) {
 
 TEST_F(X11ListenerTest, WheelStepsGatherIntoTicks) {
   configure([](SharedAudioConfig& c) { c.play_scroll_sounds = true; });
-  for (int i = 0; i < 3; ++i) injector.click(5);
+  for (int i = 0; i < 3; ++i) injector.click(5, i == 2);
   EXPECT_TRUE(settle().empty());
   injector.click(5);  // the fourth step within 0.2 s
   auto calls = settle();
