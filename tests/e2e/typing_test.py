@@ -155,13 +155,16 @@ def main():
                                 *sys.argv[1:]])
     try:
         problems, dropouts = run(args)
-        if problems and dropouts:
-            # The audio threads were starved (the recording has gaps of zeros): a busy
-            # machine, not a fault of the program's. One more try.
+        attempt = 1
+        while problems and dropouts and attempt < 4:
+            # The audio threads were starved (the recording has gaps of zeros, seen with the
+            # null sink even on an idle machine). A gap over a key's first milliseconds hides
+            # that key's onset, so a miss in such a recording proves nothing: try again.
             for p in problems:
-                print("first try: " + p)
+                print(f"try {attempt}: " + p)
             print("The recording has dropouts; trying once more")
             problems, dropouts = run(args)
+            attempt += 1
     except Failure as e:
         problems = [str(e)]
     for p in problems:
