@@ -131,9 +131,13 @@ void window_wheel(state::RuntimeState& state, WindowSounds& sounds, float dx, fl
   if (state.listener_running || !s.play_scroll_sounds || pointer_picker_open(state)) return;
   const float distance = std::hypot(dx, dy);
   if (!(distance > 0.01f)) return;
-  if (state.last_tick_at && now - *state.last_tick_at > std::chrono::milliseconds(200)) {
+  // A pause forgets the distance gathered before it. It is measured from the last wheel
+  // movement: measured from the last tick, every step after a pause would reset the
+  // distance again and slow scrolling would never tick a second time.
+  if (state.last_wheel_at && now - *state.last_wheel_at > std::chrono::milliseconds(200)) {
     state.scroll_accumulator = 0.0f;
   }
+  state.last_wheel_at = now;
   state.scroll_accumulator += distance * 16.0f;
   if (state.scroll_accumulator >= 32.0f &&
       (!state.last_tick_at || now - *state.last_tick_at >= std::chrono::milliseconds(35))) {

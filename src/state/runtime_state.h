@@ -98,6 +98,7 @@ struct RuntimeState {
   std::unordered_set<LogicalKey> held_keys;
   std::optional<Instant> last_click_at;
   std::optional<Instant> last_tick_at;
+  std::optional<Instant> last_wheel_at;  // last wheel movement, for the scroll pause
   float scroll_accumulator = 0.0f;
 
   // Sound page: packs marked "New" until chosen, and the try field's text (never saved).

@@ -265,7 +265,13 @@ TEST_F(InputTest, ScrollTicksNeedDistanceAndSpacing) {
   EXPECT_EQ(rec.calls.size(), 2u);
   window_wheel(s, rec, 0.0f, 1.0f, t0 + 400ms);  // the pause reset the accumulator: 16
   EXPECT_EQ(rec.calls.size(), 2u);
-  EXPECT_EQ(s.scroll_total, 2u);
+  window_wheel(s, rec, 0.0f, 1.0f, t0 + 550ms);  // 150 ms after the last step: 32, tick
+  EXPECT_EQ(rec.calls.size(), 3u);
+  // Slow steps after a pause keep ticking, two steps a tick.
+  window_wheel(s, rec, 0.0f, 1.0f, t0 + 2s);
+  window_wheel(s, rec, 0.0f, 1.0f, t0 + 2s + 150ms);
+  EXPECT_EQ(rec.calls.size(), 4u);
+  EXPECT_EQ(s.scroll_total, 4u);
 }
 
 // [SECTION] Screenshot mode
