@@ -3,11 +3,13 @@ a stand-in status-item watcher, an xterm to type into, Varnel itself with its ow
 file, a recorder on the null sink's monitor, and exact key injection. Used by the
 end-to-end test and by the measurement scripts in tools/measure/."""
 
+import argparse
 import json
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -31,6 +33,32 @@ def missing_features(varnel):
 
 class Failure(Exception):
     pass
+
+
+
+def command_line():
+    """The arguments every test that runs the real program takes."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--varnel", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the recordings and logs")
+    parser.add_argument("--in-env", action="store_true", help="already inside a private environment")
+    return parser.parse_args()
+
+
+def relaunch_in_private_env(script, args):
+    """Runs script again inside a private X server, session bus and sound server of its own,
+    even inside another test environment, so that no other test's sounds or keys reach its
+    recording. Returns the exit code to end with, or None when already inside."""
+    if args.in_env:
+        return None
+    missing = missing_features(args.varnel)
+    if missing:
+        print("SKIP: the program does not have " + ", ".join(missing) + " yet")
+        return SKIP
+    env_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "test-env.sh")
+    return subprocess.call(["bash", env_script, sys.executable, os.path.abspath(script), "--in-env",
+                            *sys.argv[1:]])
 
 
 def wait_for(predicate, timeout, step=0.1):

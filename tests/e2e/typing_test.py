@@ -10,10 +10,8 @@ sounds in it are counted and timed against the keys:
     settings file written with each change.
 Exits 0 on success, 1 on failure, 77 while the program lacks what the test needs."""
 
-import argparse
 import os
 import statistics
-import subprocess
 import sys
 import time
 
@@ -137,22 +135,10 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--varnel", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the recordings and logs")
-    parser.add_argument("--in-env", action="store_true", help="already inside a private environment")
-    args = parser.parse_args()
-    if not args.in_env:
-        # A private X server, session bus and sound server of its own, even inside another
-        # test environment, so that no other test's sounds or keys reach the recording.
-        missing = harness.missing_features(args.varnel)
-        if missing:
-            print("SKIP: the program does not have " + ", ".join(missing) + " yet")
-            return harness.SKIP
-        env_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "test-env.sh")
-        return subprocess.call(["bash", env_script, sys.executable, os.path.abspath(__file__), "--in-env",
-                                *sys.argv[1:]])
+    args = harness.command_line()
+    code = harness.relaunch_in_private_env(__file__, args)
+    if code is not None:
+        return code
     try:
         problems, dropouts = run(args)
         attempt = 1
