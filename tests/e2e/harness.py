@@ -61,6 +61,13 @@ def relaunch_in_private_env(script, args):
                             *sys.argv[1:]])
 
 
+def report(problems):
+    """Prints each problem as a FAIL line; returns the test's exit code."""
+    for p in problems:
+        print("FAIL: " + p)
+    return 1 if problems else 0
+
+
 def wait_for(predicate, timeout, step=0.1):
     end = time.monotonic() + timeout
     while True:

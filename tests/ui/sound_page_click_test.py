@@ -85,9 +85,7 @@ def main():
         problems = run(args)
     except Failure as e:
         problems = [str(e)]
-    for p in problems:
-        print("FAIL: " + p)
-    return 1 if problems else 0
+    return harness.report(problems)
 
 
 if __name__ == "__main__":
