@@ -41,6 +41,11 @@ void parallel_for(std::size_t n, Job job) {
   for (auto& t : pool) t.join();
 }
 
+Buffer typing_buffer(const pack::SoundPack& p) {
+  const auto t = typing_render(p);
+  return Buffer(t.begin(), t.end());
+}
+
 const Recipe& recipe_for(std::string_view id) {
   const Recipe* r = find_recipe(id);
   if (!r) {
@@ -99,25 +104,8 @@ int wav(std::string_view id, const fs::path& dir) {
       write_wav(dir / ("large_v" + std::to_string(s) + "_" + kinds[c] + ".wav"), to_pcm(p.large[s].clips[c]), 48000);
   const char* mouse[5] = {"left_down", "left_up", "right_down", "right_up", "scroll"};
   for (int m = 0; m < 5; ++m) write_wav(dir / ("mouse_" + std::string(mouse[m]) + ".wav"), to_pcm(p.mouse[m]), 48000);
-  // One file that types a short phrase: presses and releases in sequence, to hear the pack
-  // as a whole.
-  std::vector<std::int16_t> typing(48000 * 4, 0);
-  std::uint64_t x = 12345;
-  std::size_t at = 2400;
-  for (int k = 0; k < 24 && at + 14000 < typing.size(); ++k) {
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    const bool large = k % 8 == 7;
-    const auto& set = large ? p.large[(x >> 33) % 4] : p.normal[(x >> 33) % 16];
-    auto mixin = [&](const Buffer& b, std::size_t pos) {
-      const auto pcm = to_pcm(b);
-      for (std::size_t i = 0; i < pcm.size() && pos + i < typing.size(); ++i)
-        typing[pos + i] = static_cast<std::int16_t>(std::clamp(typing[pos + i] + pcm[i], -32768, 32767));
-    };
-    mixin(set.clips[0], at);
-    mixin(set.clips[2], at + 4000 + (x >> 40) % 3000);
-    at += 5000 + (x >> 20) % 4000;
-  }
-  write_wav(dir / "typing.wav", typing, 48000);
+  // A few seconds of typing, to hear the pack as a whole; its loudness is the pack's.
+  write_wav(dir / "typing.wav", to_pcm(typing_buffer(decoded(id, p))), 48000);
   std::printf("packgen: wrote %s to %s\n", std::string(id).c_str(), dir.c_str());
   return 0;
 }
@@ -137,13 +125,15 @@ int measure(std::vector<std::string> ids) {
     m[i] = measure_pack(ids[i], decoded(ids[i], p));
   });
   std::printf("%s\n", table_header().c_str());
-  for (const auto& pm : m) std::printf("%s\n", table_row(pm).c_str());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    std::printf("%s\n", table_row(m[i], loudness_error(recipe_for(ids[i]), m[i])).c_str());
   if (std::getenv("PACKGEN_SPREADS"))
     for (const auto& pm : m) std::printf("%s\n", spread_row(pm).c_str());
   std::vector<std::string> fails;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (limited[i] < -0.05) fails.push_back(ids[i] + ": turned down " + std::to_string(limited[i]) + " dB to stay under -1.5 dBFS");
     for (auto& f : check_family(recipe_for(ids[i]), m[i], m[0])) fails.push_back(std::move(f));
+    for (auto& f : check_realism(recipe_for(ids[i]), m[i])) fails.push_back(std::move(f));
   }
   for (auto& f : check_orderings(m)) fails.push_back(std::move(f));
   for (auto& f : check_distinct(m)) fails.push_back(std::move(f));

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "loudness.h"
+
 namespace varnel::packgen {
 namespace {
 
@@ -63,7 +65,85 @@ double iqr(const std::vector<double>& v) { return quantile(v, 0.75) - quantile(v
 
 double db(double ratio) { return 10 * std::log10(std::max(ratio, 1e-30)); }
 
+// How tonal the decay is: the power of the three strongest spectral lines of the tail (30 to
+// 115 ms after onset) against the tail's whole power. A line is a peak and everything within
+// 1.5 % of its frequency (at least 25 Hz), so a tight cluster of modes counts as one tone.
+// Pure tones ringing over silence come out near 1; a noisy decay with resonances in it, as
+// recorded keys have, near 0.2.
+void tail_lines(std::span<const float> x, std::size_t onset, double rate, ClipMeasure& m) {
+  const std::size_t from = onset + static_cast<std::size_t>(0.030 * rate);
+  const std::size_t to = onset + static_cast<std::size_t>(0.115 * rate);
+  const std::size_t burst_end = onset + static_cast<std::size_t>(0.015 * rate);
+  if (from >= x.size()) return;
+  double burst = 0, tail = 0;
+  for (std::size_t i = onset; i < burst_end && i < x.size(); ++i) burst += static_cast<double>(x[i]) * x[i];
+  for (std::size_t i = from; i < to && i < x.size(); ++i) tail += static_cast<double>(x[i]) * x[i];
+  if (burst <= 0 || tail <= 0) return;
+  m.tail_db = db((tail / static_cast<double>(to - from)) / (burst / static_cast<double>(burst_end - onset)));
+  // The window spans the whole 85 ms even where the clip has already ended (zeros).
+  std::vector<float> seg(to - from, 0.0f);
+  for (std::size_t i = from; i < to && i < x.size(); ++i) seg[i - from] = x[i];
+  const std::size_t fft_n = 16384;
+  auto p = power_spectrum(seg, fft_n, true);
+  const double bin = rate / static_cast<double>(fft_n);
+  const std::size_t lo = static_cast<std::size_t>(60 / bin);
+  double total = 0, lines = 0;
+  for (std::size_t i = lo; i < p.size(); ++i) total += p[i];
+  if (total <= 0) return;
+  for (int k = 0; k < 3; ++k) {
+    const auto top = std::max_element(p.begin() + static_cast<std::ptrdiff_t>(lo), p.end());
+    const std::size_t c = static_cast<std::size_t>(top - p.begin());
+    const double half_hz = std::max(25.0, 0.015 * static_cast<double>(c) * bin);
+    const std::size_t half = static_cast<std::size_t>(half_hz / bin);
+    for (std::size_t i = c > lo + half ? c - half : lo; i <= c + half && i < p.size(); ++i) {
+      lines += p[i];
+      p[i] = 0;
+    }
+  }
+  m.tail_share = lines / total;
+}
+
 }  // namespace
+
+double clip_correlation(std::span<const float> a, std::span<const float> b) {
+  const std::size_t n = std::min<std::size_t>(6000, std::min(a.size(), b.size()));
+  const std::ptrdiff_t max_lag = 48;
+  double ea = 0, eb = 0;
+  for (std::size_t i = 0; i < n; ++i) ea += static_cast<double>(a[i]) * a[i], eb += static_cast<double>(b[i]) * b[i];
+  if (ea <= 0 || eb <= 0) return 0;
+  double best = -1;
+  const auto len = static_cast<std::ptrdiff_t>(n);
+  for (std::ptrdiff_t lag = -max_lag; lag <= max_lag; ++lag) {
+    double acc = 0;
+    for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(0, -lag); i < len && i + lag < len; ++i)
+      acc += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i + lag)];
+    best = std::max(best, acc);
+  }
+  return best / std::sqrt(ea * eb);
+}
+
+std::vector<float> typing_render(const pack::SoundPack& p) {
+  // 24 keys in four seconds from a fixed little generator: every eighth key a large one,
+  // each release 83 to 146 ms after its press, the next press 104 to 187 ms later.
+  const std::size_t rate = p.sample_rate;
+  std::vector<float> out(rate * 4, 0.0f);
+  if (p.normal.empty() || p.large.empty()) return out;
+  std::uint64_t x = 12345;
+  std::size_t at = rate / 20;
+  auto mix = [&](const pack::Clip& c, std::size_t pos) {
+    if (!c) return;
+    for (std::size_t i = 0; i < c->size() && pos + i < out.size(); ++i) out[pos + i] += (*c)[i];
+  };
+  for (int k = 0; k < 24 && at + rate * 14 / 48 < out.size(); ++k) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const bool large = k % 8 == 7;
+    const auto& set = large ? p.large[(x >> 33) % p.large.size()] : p.normal[(x >> 33) % p.normal.size()];
+    mix(set.down, at);
+    mix(set.up, at + (4000 + (x >> 40) % 3000) * rate / 48000);
+    at += (5000 + (x >> 20) % 4000) * rate / 48000;
+  }
+  return out;
+}
 
 // [SECTION] Clip measures
 ClipMeasure measure_clip(std::span<const float> x, double rate, bool spectrum) {
@@ -93,6 +173,17 @@ ClipMeasure measure_clip(std::span<const float> x, double rate, bool spectrum) {
   for (float s : x) {
     m.energy += static_cast<double>(s) * s;
     m.peak = std::max(m.peak, static_cast<double>(std::abs(s)));
+  }
+  // The generator fades the last eighth of a clip (at least 5 ms) to zero. If the sound is
+  // still there just before that fade, the clip was cut off rather than let die away.
+  {
+    const std::size_t five = static_cast<std::size_t>(std::lround(0.005 * rate));
+    const std::size_t fade = std::max(five, n / 8);
+    if (n >= fade + five && m.peak > 0) {
+      double e = 0;
+      for (std::size_t i = n - fade - five; i < n - fade; ++i) e += static_cast<double>(x[i]) * x[i];
+      m.end_db = db(e / static_cast<double>(five) / (m.peak * m.peak));
+    }
   }
 
   if (!spectrum) return m;
@@ -134,6 +225,7 @@ ClipMeasure measure_clip(std::span<const float> x, double rate, bool spectrum) {
     }
     m.ring_hz = (static_cast<double>(best) + frac) * rbin;
   }
+  tail_lines(x, onset, rate, m);
   return m;
 }
 
@@ -176,6 +268,39 @@ PackMeasure measure_pack(std::string_view id, const pack::SoundPack& p) {
   pm.up_fast_db = db(median_of(field(up_fast, energy)) / e_press);
   pm.large_db = db(median_of(field(large, energy)) / e_press);
   pm.up_attack_ms = median_of(field(up, [](const ClipMeasure& c) { return c.attack_ms; }));
+
+  std::vector<double> shares;
+  for (const auto& c : press)
+    if (c.tail_db > kTailAudibleDb) shares.push_back(c.tail_share);
+  pm.audible_tails = static_cast<int>(shares.size());
+  pm.tail_share = median_of(shares);
+  pm.tail_share_max = shares.empty() ? 0 : *std::max_element(shares.begin(), shares.end());
+  both([](const ClipMeasure& c) { return c.tail_share; }, pm.median.tail_share, pm.spread.tail_share);
+  both([](const ClipMeasure& c) { return c.tail_db; }, pm.median.tail_db, pm.spread.tail_db);
+
+  const std::size_t groups = p.groups, vars = p.variations;
+  double corr = 0;
+  int pairs = 0;
+  for (std::size_t g = 0; g < groups; ++g)
+    for (std::size_t a = 0; a < vars; ++a)
+      for (std::size_t b = a + 1; b < vars; ++b) {
+        const auto& ca = p.normal[g * vars + a].down;
+        const auto& cb = p.normal[g * vars + b].down;
+        if (!ca || !cb) continue;
+        corr += clip_correlation(*ca, *cb);
+        ++pairs;
+      }
+  pm.variation_corr = pairs ? corr / static_cast<double>(pairs) : 0;
+
+  const auto typing = typing_render(p);
+  pm.loudness_lufs = gated_loudness(typing, rate);
+
+  for (const auto* v : {&press, &burst, &up, &up_fast, &large})
+    for (const auto& c : *v) pm.end_db = std::max(pm.end_db, c.end_db);
+  auto end_of = [&](const pack::Clip& c) {
+    if (c) pm.end_db = std::max(pm.end_db, measure_clip(*c, rate, false).end_db);
+  };
+  for (const auto& s : p.large) end_of(s.down_burst), end_of(s.up), end_of(s.up_fast);
   return pm;
 }
 
@@ -265,6 +390,20 @@ std::vector<std::string> check_family(const Recipe& r, const PackMeasure& m, con
   return c.fails;
 }
 
+double loudness_error(const Recipe& r, const PackMeasure& m) {
+  return m.loudness_lufs - (kRefLoudness + r.loudness_lu);
+}
+
+std::vector<std::string> check_realism(const Recipe& r, const PackMeasure& m) {
+  Checker c{m, {}};
+  // A pitched pack's tail is its designed note; everywhere else a tail is a noisy decay.
+  if (r.family != Family::Pitched && m.audible_tails > 0) c.range("tail line share", m.tail_share_max, 0, 0.6);
+  c.range("variation correlation", m.variation_corr, -1, 0.75);
+  c.range("loudness against its design (LU)", loudness_error(r, m), -1, 1);
+  c.range("level before the fade (dB)", m.end_db, -300, -60);
+  return c.fails;
+}
+
 std::vector<std::string> check_orderings(std::span<const PackMeasure> all) {
   auto get = [&](std::string_view id) -> const PackMeasure* {
     for (const auto& m : all)
@@ -332,8 +471,8 @@ std::vector<std::string> check_distinct(std::span<const PackMeasure> all, double
 
 // [SECTION] Table
 std::string table_header() {
-  return "| pack | attack ms | t40 ms | centroid Hz | 60-300 | 300-1k | 1-3k | 3-8k | 8k+ | ring Hz | press dB | burst dB | up dB | up-fast dB | large dB |\n"
-         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|";
+  return "| pack | attack ms | t40 ms | centroid Hz | 60-300 | 300-1k | 1-3k | 3-8k | 8k+ | ring Hz | press dB | burst dB | up dB | up-fast dB | large dB | tail lines | tail dB | var corr | LUFS | LU err | end dB |\n"
+         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|";
 }
 
 std::string spread_row(const PackMeasure& m) {
@@ -345,14 +484,16 @@ std::string spread_row(const PackMeasure& m) {
   return buf;
 }
 
-std::string table_row(const PackMeasure& m) {
-  char buf[400];
+std::string table_row(const PackMeasure& m, double loudness_err) {
+  char buf[500];
   const auto& b = m.median.bands;
   std::snprintf(buf, sizeof buf,
-                "| %s | %.2f | %.0f | %.0f | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.0f | %+.1f | %+.1f | %+.1f | %+.1f | %+.1f |",
+                "| %s | %.2f | %.0f | %.0f | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.0f | %+.1f | %+.1f | %+.1f | %+.1f | %+.1f "
+                "| %.2f/%.2f (%d) | %.0f | %.2f | %.1f | %+.1f | %.0f |",
                 m.id.c_str(), m.median.attack_ms, m.median.t40_ms, m.median.centroid_hz, 100 * b[0], 100 * b[1],
                 100 * b[2], 100 * b[3], 100 * b[4], m.median.ring_hz, m.press_db, m.burst_db, m.up_db, m.up_fast_db,
-                m.large_db);
+                m.large_db, m.tail_share, m.tail_share_max, m.audible_tails, m.median.tail_db, m.variation_corr,
+                m.loudness_lufs, loudness_err, m.end_db);
   return buf;
 }
 

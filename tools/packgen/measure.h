@@ -20,10 +20,24 @@ struct ClipMeasure {
   double ring_hz = 0;         // strongest spectral peak 30-100 ms after onset
   double energy = 0;          // sum of squares
   double peak = 0;            // largest absolute sample
+  double tail_share = 0;      // the three strongest lines' share of the 30-115 ms tail's power
+  double tail_db = -200;      // that tail's mean power against the first 15 ms after onset
+  double end_db = -200;       // the 5 ms before the final fade against the peak (cut-off sounds)
 };
 
-// Without `spectrum`, only the envelope, energy and peak are measured.
+// Without `spectrum`, only the envelope, energy, peak and end level are measured.
 ClipMeasure measure_clip(std::span<const float> clip, double rate, bool spectrum = true);
+
+// A tail whose level is this far below the burst is too quiet for its make-up to matter.
+inline constexpr double kTailAudibleDb = -40.0;
+
+// The largest normalised cross-correlation of two clips within +-1 ms of lag, over their
+// first 125 ms: 1 for copies, about 0.3 for two different real keys.
+double clip_correlation(std::span<const float> a, std::span<const float> b);
+
+// A few seconds of typing as the generator renders it for listening (presses and releases
+// from varied sets, some large keys), mono at the pack's rate. Its loudness is the pack's.
+std::vector<float> typing_render(const pack::SoundPack& p);
 
 // A pack's press medians and spreads (interquartile ranges), and its clip levels.
 struct PackMeasure {
@@ -33,12 +47,29 @@ struct PackMeasure {
   double press_db = 0;          // median press energy, dB against the reference press
   double burst_db = 0, up_db = 0, up_fast_db = 0, large_db = 0;  // against the press
   double up_attack_ms = 0;      // median release attack
+  double tail_share = 0;        // median tail line share of the presses whose tail is audible
+  double tail_share_max = 0;    // and the largest of them (0 when no tail is audible)
+  int audible_tails = 0;        // how many of the 16 presses have a tail within 40 dB of the burst
+  double variation_corr = 0;    // mean correlation between the variations of one key group
+  double loudness_lufs = 0;     // gated loudness of the typing render
+  double end_db = -200;         // the worst clip's level just before its fade, against its peak
 };
 
 PackMeasure measure_pack(std::string_view id, const pack::SoundPack& p);
 
+// The designed loudness of the mid thock's typing render; every pack's design is an offset
+// from it in LU.
+inline constexpr double kRefLoudness = -30.0;
+
+// Loudness against the pack's design, in LU.
+double loudness_error(const Recipe& r, const PackMeasure& m);
+
 // Families' targets. Each failed target is one line of text.
 std::vector<std::string> check_family(const Recipe& r, const PackMeasure& m, const PackMeasure& mid_thock);
+
+// The rules that tell a recording from a synthesiser: noisy tails, variations that differ,
+// loudness as designed, no clip cut off.
+std::vector<std::string> check_realism(const Recipe& r, const PackMeasure& m);
 
 // The ordering rules between named packs, over all measured packs.
 std::vector<std::string> check_orderings(std::span<const PackMeasure> all);
@@ -49,7 +80,7 @@ std::vector<std::string> check_distinct(std::span<const PackMeasure> all, double
 
 // The table row of a pack, and its header.
 std::string table_header();
-std::string table_row(const PackMeasure& m);
+std::string table_row(const PackMeasure& m, double loudness_err);
 std::string spread_row(const PackMeasure& m);  // interquartile ranges of the same measures
 
 }  // namespace varnel::packgen

@@ -62,7 +62,8 @@ struct Recipe {
   double ring_share = 0;
   RingKind ring_kind = RingKind::Sine;
   double comb_ms = 0, comb_gain = 0; // hollow-shell echo
-  double level_db = 0;               // press loudness against the mid thock
+  double level_db = 0;               // press energy against the mid thock
+  double loudness_lu = 0;            // designed loudness of typing against the mid thock
   double up_db = -8;                 // release energy against the press
   double up_ratio = 1.2;             // release modes sit this much higher
   double up_t60 = 0.6;               // and ring this much shorter

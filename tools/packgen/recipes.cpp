@@ -40,7 +40,7 @@ const std::vector<Recipe> kRecipes = {
      .case_modes = {{450, .020, 1}},
      .noise = {1500, 5000, 1.5},
      .body_share = .3, .thump_share = 0, .noise_share = .55, .case_share = .15, .tc_ms = 0.4,
-     .level_db = -8, .up_db = -7},
+     .level_db = -8, .loudness_lu = -8, .up_db = -7},
     // Smooth linear: even, a little less noise, slightly shorter ring than the mid thock.
     {.id = "milky-yellow", .family = F::Thock, .seed = 106,
      .body = {{375, .091, .6}, {850, .065, 1}, {1750, .039, .7}, {3375, .026, .25}},
@@ -70,7 +70,7 @@ const std::vector<Recipe> kRecipes = {
     {.id = "hush", .family = F::Deep, .seed = 111,
      .body = {{220, .060, 1}, {450, .050, .8}, {750, .030, .4}},
      .thump = {100, .100, 1}, .noise = {300, 900, 2.0},
-     .body_share = .55, .thump_share = .35, .noise_share = .1, .tc_ms = 4.5, .level_db = -12},
+     .body_share = .55, .thump_share = .35, .noise_share = .1, .tc_ms = 4.5, .level_db = -12, .loudness_lu = -12},
     // Wood-case thock: a case mode that rings longer than the keycap.
     {.id = "walnut", .family = F::Thock, .seed = 112,
      .body = {{338, .065, .7}, {767, .045, 1}, {1560, .028, .6}, {2900, .018, .2}},
@@ -87,7 +87,7 @@ const std::vector<Recipe> kRecipes = {
      .body = {{2500, .030, 1}, {5100, .010, .15}},
      .noise = {2500, 5000, 0.4},
      .body_share = .9, .thump_share = 0, .noise_share = .08, .tc_ms = 0.3, .spread = .003,
-     .level_db = -5, .glide = .04},
+     .level_db = -5, .loudness_lu = -5, .glide = .04},
     // Glassy bright clack: tighter and higher than the bright clack.
     {.id = "icicle", .family = F::Clack, .seed = 115,
      .body = {{1400, .040, .4}, {3000, .050, .8}, {4900, .045, 1}, {7200, .028, .6}},
@@ -98,7 +98,7 @@ const std::vector<Recipe> kRecipes = {
      .body = {{2600, .400, 1}, {7100, .250, .18}},
      .noise = {2500, 5000, 0.3},
      .body_share = .9, .thump_share = 0, .noise_share = .08, .tc_ms = 0.15, .spread = .0015,
-     .ring = {2600, .2, 1}, .level_db = -6, .group_spread = .01},
+     .ring = {2600, .2, 1}, .level_db = -6, .loudness_lu = -6, .group_spread = .01},
     // Metallic plate: a clack over a slowly beating brassy pair.
     {.id = "brass", .family = F::Clack, .seed = 117,
      .body = {{1000, .030, .5}, {2100, .040, .8}, {3500, .030, 1}, {5600, .020, .6}},
@@ -154,7 +154,7 @@ const std::vector<Recipe> kRecipes = {
     {.id = "chiclet", .family = F::Tap, .seed = 125,
      .body = {{1300, .012, 1}, {2700, .010, .7}},
      .noise = {2000, 6000, 0.8},
-     .body_share = .45, .thump_share = 0, .noise_share = .55, .tc_ms = 0.3, .level_db = -9},
+     .body_share = .45, .thump_share = 0, .noise_share = .55, .tc_ms = 0.3, .level_db = -9, .loudness_lu = -9},
     // Empty case: every key rings inside a hollow shell.
     {.id = "lunchbox", .family = F::Enclosure, .seed = 126,
      .body = {{260, .060, 1}, {600, .045, .8}, {1300, .025, .4}},
@@ -179,7 +179,7 @@ const std::vector<Recipe> kRecipes = {
      .body = {{1046.5, .040, 1}, {2620, .012, .15}},
      .noise = {1500, 3000, 0.4},
      .body_share = .93, .thump_share = 0, .noise_share = .05, .tc_ms = 0.6, .spread = .002,
-     .level_db = -4, .notes = {1046.5, 1318.5, 1568.0, 1760.0}, .glide = .03},
+     .level_db = -4, .loudness_lu = -4, .notes = {1046.5, 1318.5, 1568.0, 1760.0}, .glide = .03},
     // Stone: hard contact, short dense modes, a heavy low thump.
     {.id = "cobble", .family = F::Deep, .seed = 130,
      .body = {{320, .040, 1}, {870, .040, .5}, {1650, .040, .25}},
@@ -189,18 +189,18 @@ const std::vector<Recipe> kRecipes = {
     {.id = "kraft", .family = F::Tap, .seed = 131,
      .body = {{600, .016, 1}, {1400, .012, .7}},
      .noise = {1200, 4000, 2.5},
-     .body_share = .45, .thump_share = 0, .noise_share = .55, .tc_ms = 1.4, .level_db = -8},
+     .body_share = .45, .thump_share = 0, .noise_share = .55, .tc_ms = 1.4, .level_db = -8, .loudness_lu = -8},
     // Tuned chime: partials 0.5, 1, 1.2, 1.5, 2 of the note, a short bell tail.
     {.id = "chime", .family = F::Pitched, .seed = 132,
      .body = {{1150, .300, 1}, {575, .120, .15}, {1380, .150, .35}, {1725, .120, .3}, {2300, .100, .25}},
      .noise = {2000, 4000, 0.3},
      .body_share = .93, .thump_share = 0, .noise_share = .04, .tc_ms = 0.25, .spread = .0015,
-     .ring = {1150, .2, 1}, .level_db = -6, .group_spread = .01},
+     .ring = {1150, .2, 1}, .level_db = -6, .loudness_lu = -6, .group_spread = .01},
     // Watch mechanism: a tiny, dry, very high tick.
     {.id = "clockwork", .family = F::Watch, .seed = 133,
      .body = {{2100, .006, .4}, {5200, .006, 1}, {6800, .005, .7}},
      .noise = {4000, 7500, 0.4},
-     .body_share = .55, .thump_share = 0, .noise_share = .45, .tc_ms = 0.1, .level_db = -13, .up_db = -4},
+     .body_share = .55, .thump_share = 0, .noise_share = .45, .tc_ms = 0.1, .level_db = -13, .loudness_lu = -13, .up_db = -4},
     // Arcade button: a microswitch snap inside a plastic cabinet.
     {.id = "arcade", .family = F::Enclosure, .seed = 134,
      .body = {{5500, .010, 1}, {6800, .008, .7}, {2400, .015, .5}},
@@ -233,7 +233,7 @@ const std::vector<Recipe> kRecipes = {
     {.id = "snap-pea", .family = F::Pop, .seed = 139,
      .body = {{1750, .028, 1}, {3700, .010, .2}},
      .noise = {3000, 6000, 0.4},
-     .body_share = .72, .thump_share = 0, .noise_share = .25, .tc_ms = 0.25, .spread = .003, .level_db = -4},
+     .body_share = .72, .thump_share = 0, .noise_share = .25, .tc_ms = 0.25, .spread = .003, .level_db = -4, .loudness_lu = -4},
     // Icy clack: the bright clack's modes raised a third, very hard.
     {.id = "hailstone", .family = F::Clack, .seed = 140,
      .body = {{1170, .040, .5}, {2470, .052, .8}, {4290, .040, 1}, {6760, .026, .7}},
@@ -243,7 +243,7 @@ const std::vector<Recipe> kRecipes = {
     {.id = "tofu", .family = F::Tap, .seed = 141,
      .body = {{400, .015, 1}, {900, .012, .7}},
      .noise = {800, 2500, 1.2},
-     .body_share = .45, .thump_share = 0, .noise_share = .55, .tc_ms = 0.8, .level_db = -7},
+     .body_share = .45, .thump_share = 0, .noise_share = .55, .tc_ms = 0.8, .level_db = -7, .loudness_lu = -7},
 };
 
 }  // namespace
