@@ -9,7 +9,7 @@ packages=(
   # libraries
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libgl1-mesa-dri
   nlohmann-json3-dev libsimdjson-dev libzstd-dev zstd libpng-dev
-  libx11-dev libxi-dev libxtst-dev libsystemd-dev fonts-manrope
+  libx11-dev libxi-dev libxtst-dev libsystemd-dev libevdev-dev fonts-manrope
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox xdotool xterm dbus-daemon

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "background/x11/keycodes.h"
+#include "background/linux_keys.h"
 
 namespace varnel::background::x11 {
 
@@ -10,9 +10,9 @@ RawInput::RawInput(bool caps_locked) : flags_(caps_locked ? kFlagAlphaShift : 0)
 
 std::uint64_t RawInput::held_modifier_flags() const {
   std::uint64_t held = 0;
-  for (std::uint32_t code = 0; code < down_.size(); ++code) {
+  for (std::uint32_t code = kX11KeycodeOffset; code < down_.size(); ++code) {
     if (!down_.test(code)) continue;
-    const std::optional<std::uint32_t> mac = mac_key_code(code);
+    const std::optional<std::uint32_t> mac = mac_key_code(code - kX11KeycodeOffset);
     if (!mac) continue;
     const std::uint64_t bit = modifier_flag(*mac);
     if (bit != kFlagAlphaShift) held |= bit;
@@ -21,18 +21,20 @@ std::uint64_t RawInput::held_modifier_flags() const {
 }
 
 bool RawInput::key(std::uint32_t x_keycode, bool press, TapEvent& out) {
-  if (x_keycode >= down_.size()) return false;
-  const std::optional<std::uint32_t> mac = mac_key_code(x_keycode);
-  if (!mac) return false;
+  if (x_keycode >= down_.size() || x_keycode < kX11KeycodeOffset) return false;
+  const std::uint32_t linux_code = x_keycode - kX11KeycodeOffset;
+  if (!is_keyboard_key(linux_code)) return false;
+  // A key without a macOS counterpart still sounds, as an ordinary key in the centre.
+  const std::uint32_t code = listener_key_code(linux_code);
   const bool was_down = down_.test(x_keycode);
   if (!press && !was_down) return false;  // a release without its press
-  const std::uint64_t bit = modifier_flag(*mac);
+  const std::uint64_t bit = modifier_flag(code);
 
   if (bit == 0) {
     down_.set(x_keycode, press);
     out = TapEvent{};
     out.kind = press ? TapEventKind::KeyDown : TapEventKind::KeyUp;
-    out.key_code = *mac;
+    out.key_code = code;
     out.autorepeat = press && was_down;
     return true;
   }
@@ -48,7 +50,7 @@ bool RawInput::key(std::uint32_t x_keycode, bool press, TapEvent& out) {
   }
   out = TapEvent{};
   out.kind = TapEventKind::FlagsChanged;
-  out.key_code = *mac;
+  out.key_code = code;
   out.flags = flags_;
   return true;
 }

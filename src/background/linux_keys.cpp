@@ -1,17 +1,17 @@
-#include "background/x11/keycodes.h"
+#include "background/linux_keys.h"
 
 #include <array>
 
 #include "background/tap_event.h"
 
-namespace varnel::background::x11 {
+namespace varnel::background {
 
 namespace {
 
 constexpr std::uint16_t kNone = 0xFFFF;
 constexpr int kEvdevCount = 192;
 
-// Indexed by evdev code (X key code - 8). Function keys above F12 follow the usual
+// Indexed by the kernel's key code. Function keys above F12 follow the usual
 // PC-keyboard convention: Print Screen is F13, Scroll Lock F14, Pause F15.
 constexpr std::array<std::uint16_t, kEvdevCount> make_table() {
   std::array<std::uint16_t, kEvdevCount> t{};
@@ -102,15 +102,22 @@ constexpr std::array<std::uint16_t, kEvdevCount> make_table() {
 }
 
 constexpr auto kTable = make_table();
-constexpr std::uint32_t kEvdevOffset = 8;
 
 }  // namespace
 
-std::optional<std::uint32_t> mac_key_code(std::uint32_t x_keycode) {
-  if (x_keycode < kEvdevOffset) return std::nullopt;
-  const std::uint32_t evdev = x_keycode - kEvdevOffset;
-  if (evdev >= kTable.size() || kTable[evdev] == kNone) return std::nullopt;
-  return kTable[evdev];
+std::optional<std::uint32_t> mac_key_code(std::uint32_t linux_code) {
+  if (linux_code >= kTable.size() || kTable[linux_code] == kNone) return std::nullopt;
+  return kTable[linux_code];
+}
+
+std::uint32_t listener_key_code(std::uint32_t linux_code) {
+  return mac_key_code(linux_code).value_or(kUnmappedKeyBase + linux_code);
+}
+
+bool is_keyboard_key(std::uint32_t linux_code) {
+  // 0x100-0x15f are mouse, joystick, gamepad and touch buttons (a touchpad reports every
+  // touch as BTN_TOUCH); 0x2c0 and up are more joystick buttons. None of them is a key.
+  return (linux_code >= 1 && linux_code < 0x100) || (linux_code >= 0x160 && linux_code < 0x2c0);
 }
 
 std::uint64_t modifier_flag(std::uint32_t mac_code) {
@@ -134,4 +141,4 @@ std::uint64_t modifier_flag(std::uint32_t mac_code) {
   }
 }
 
-}  // namespace varnel::background::x11
+}  // namespace varnel::background
