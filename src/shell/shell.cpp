@@ -8,6 +8,7 @@
 // - [SECTION] Loop
 
 #include "shell/shell.h"
+#include "shell/settle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,7 @@ struct Shell {
   bool capture_pending = false;
   bool hard_quit = false;
   int frames_owed = 2;  // the toolkit settles hover and layout over a couple of frames
+  Settler settle;       // more frames while each still changes the picture
 };
 
 SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* p, void* data) {
@@ -89,6 +91,7 @@ SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* p, void* data) {
 // Takes one SDL event: feeds the toolkit and keeps what the application wants to see.
 void handle_event(Shell& s, const SDL_Event& e, bool& quit_requested) {
   ImGui_ImplSDL2_ProcessEvent(&e);
+  s.settle.triggered();
   switch (e.type) {
     case SDL_QUIT:
       // Only a signal sends this (the last window's close does not): end for good.
@@ -285,6 +288,7 @@ int run(const WindowConfig& config, const CreateApp& create) {
     if (quit_requested) s.close_pending = true;
     if (s.hard_quit) break;
     const bool due = context->take_due(Clock::now());
+    if (due) s.settle.triggered();  // a tray command or another thread's change
     if (!due && s.frames_owed == 0 && !s.close_pending) continue;
     // Keep to the frame-rate cap; events that arrive meanwhile join this frame.
     const auto since = Clock::now() - last_frame;
@@ -331,6 +335,11 @@ int run(const WindowConfig& config, const CreateApp& create) {
     glClearColor(c[0], c[1], c[2], c[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // A click is handled while the frame that sees it is drawn, so what it selects shows
+    // only in the next frame: keep drawing until a frame changes nothing.
+    if (s.settle.drawn(frame_look(*ImGui::GetDrawData()))) {
+      s.frames_owed = std::max(s.frames_owed, 1);
+    }
 
     carry_out(s, frame, quit);
     if (s.capture_pending) {
