@@ -56,8 +56,8 @@ void BM_Callback48Voices(benchmark::State& state) {
     });
   };
   for (std::uint32_t k = 0; k < 48; ++k) {
-    sender.play_key_paired_at(t, k, true, 0, true, false, true, FxLevel::Off, 0.8f, 0.0f, 0.5f, 0.5f,
-                              KickMode::Heavy);
+    sender.play_key_paired_at(t, {.key = k, .pack_selected = true, .pitch_variation = true, .gain = 0.8f,
+                                  .kick = KickMode::Heavy});
   }
   engine.mixer()->with([&](MixerState& m) {
     for (Voice& v : m.voices) v.start_frame = 0;
@@ -85,12 +85,16 @@ void BM_PlayKeyCached(benchmark::State& state) {
   entries.push_back(synthetic_entry());
   AudioEngine engine(false, std::move(entries), host);
   const AudioSender sender = engine.sender();
-  sender.play_key_paired(1, true, 0, true, false, true, FxLevel::Off, 0.8f, 0.0f, 0.5f, 0.5f, KickMode::Auto);
+  KeySound sound{.key = 1, .pack_selected = true, .pitch_variation = true, .gain = 0.8f};
+  sender.play_key_paired(sound);
+  sound.pan = 0.1f;
   std::uint32_t k = 0;
   bool press = true;
   int calls = 0;
   for (auto _ : state) {
-    sender.play_key_paired(k % 30, true, 0, press, false, true, FxLevel::Off, 0.8f, 0.1f, 0.5f, 0.5f, KickMode::Auto);
+    sound.key = k % 30;
+    sound.press = press;
+    sender.play_key_paired(sound);
     press = !press;
     if (press) ++k;
     if (++calls % 32 == 0) {  // the callback would have finished these voices by now

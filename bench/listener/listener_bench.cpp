@@ -28,9 +28,8 @@ using Clock = std::chrono::steady_clock;
 class StampingSounds final : public ListenerSounds {
  public:
   std::unique_ptr<ListenerSounds> clone() const override { return nullptr; }
-  void play_key_paired(std::uint32_t, bool, std::uint8_t, bool press, bool, bool, state::FxLevel,
-                       float, float, float, float, state::KickMode) override {
-    if (press) {
+  void play_key_paired(const audio::KeySound& sound) override {
+    if (sound.press) {
       last_play.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
       plays.fetch_add(1, std::memory_order_acq_rel);
     }

@@ -141,12 +141,14 @@ void AudioEngine::play_preview_burst(bool pack_selected, std::uint8_t pack_index
   if (!pack_selected || gain <= kMinPlayGain) return;
   spawn_preview([sender = sender(), pack_index, pitch_variation, case_ring, kick, gain, tone_x, tone_y] {
     for (const BurstKey& k : kPreviewBurst) {
+      KeySound sound{.key = k.key, .pack_selected = true, .pack_index = pack_index, .press = true, .large = k.large,
+                     .pitch_variation = pitch_variation, .case_ring = case_ring, .gain = gain, .pan = k.pan,
+                     .tone_x = tone_x, .tone_y = tone_y, .kick = kick};
       sleep_ms(k.wait_ms);
-      sender.play_key_paired(k.key, true, pack_index, true, k.large, pitch_variation, case_ring, gain, k.pan, tone_x,
-                             tone_y, kick);
+      sender.play_key_paired(sound);
       sleep_ms(k.hold_ms);
-      sender.play_key_paired(k.key, true, pack_index, false, k.large, pitch_variation, case_ring, gain, k.pan, tone_x,
-                             tone_y, kick);
+      sound.press = false;
+      sender.play_key_paired(sound);
     }
   });
 }

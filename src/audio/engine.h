@@ -32,12 +32,7 @@ class AudioEngine {
   AudioSender sender() const { return AudioSender(mixer_, library_, tracker_); }
 
   // Window-thread play calls: a sender's, on this thread.
-  void play_key_paired(std::uint32_t key, bool pack_selected, std::uint8_t pack_index, bool press, bool large,
-                       bool pitch_variation, FxLevel case_ring, float gain, float pan, float tone_x, float tone_y,
-                       KickMode kick) const {
-    sender().play_key_paired(key, pack_selected, pack_index, press, large, pitch_variation, case_ring, gain, pan,
-                             tone_x, tone_y, kick);
-  }
+  void play_key_paired(const KeySound& sound) const { sender().play_key_paired(sound); }
   void play_scroll_tick(ScrollSound sound, float gain) const { sender().play_scroll_tick(sound, gain); }
   void play_return_sound(ReturnSound sound, float gain, float pan) const {
     sender().play_return_sound(sound, gain, pan);

@@ -49,15 +49,13 @@ void AudioSender::push(Clip clip, Instant now, float gain, float pan, float rate
   mixer_->with([&](MixerState& m) { m.push_voice(std::move(clip), now, gain, pan, rate, tone); });
 }
 
-void AudioSender::play_key_paired_at(Instant now, std::uint32_t key, bool pack_selected, std::uint8_t pack_index,
-                                     bool press, bool large, bool pitch_variation, FxLevel case_ring, float gain,
-                                     float pan, float tone_x, float tone_y, KickMode kick) const {
-  if (!pack_selected || gain <= kMinPlayGain) return;
+void AudioSender::play_key_paired_at(Instant now, const KeySound& sound) const {
+  if (!sound.pack_selected || sound.gain <= kMinPlayGain) return;
   SplitMix64& rng = thread_rng();
-  const KeyEvent event{key, pack_index, press, large, pan, case_ring, kick};
-  const auto chosen = tracker_->with([&](FiringTracker& t) { return choose_clip(t, *library_, event, now, rng); });
+  const auto chosen = tracker_->with([&](FiringTracker& t) { return choose_clip(t, *library_, sound, now, rng); });
   if (!chosen || !*chosen) return;
-  const KeyVoice v = key_voice(key, press, pitch_variation, gain, tone_x, tone_y, rng);
+  const KeyVoice v =
+      key_voice(sound.key, sound.press, sound.pitch_variation, sound.gain, sound.tone_x, sound.tone_y, rng);
   push(std::move((*chosen)->clip), now, v.gain, (*chosen)->pan, v.rate, v.tone);
 }
 

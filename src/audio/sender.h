@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "audio/instant.h"
+#include "audio/key_sound.h"
 #include "audio/library.h"
 #include "audio/mixer.h"
 #include "audio/settings_types.h"
@@ -30,12 +31,7 @@ class AudioSender {
       : mixer_(std::move(mixer)), library_(std::move(library)), tracker_(std::move(tracker)) {}
 
   // The press or release sound of a key from the selected pack.
-  void play_key_paired(std::uint32_t key, bool pack_selected, std::uint8_t pack_index, bool press, bool large,
-                       bool pitch_variation, FxLevel case_ring, float gain, float pan, float tone_x, float tone_y,
-                       KickMode kick) const {
-    play_key_paired_at(Clock::now(), key, pack_selected, pack_index, press, large, pitch_variation, case_ring, gain,
-                       pan, tone_x, tone_y, kick);
-  }
+  void play_key_paired(const KeySound& sound) const { play_key_paired_at(Clock::now(), sound); }
   void play_mouse_click(MouseClickSound sound, bool right_button, bool button_down, float gain, float pan) const {
     play_mouse_click_at(Clock::now(), sound, right_button, button_down, gain, pan);
   }
@@ -51,9 +47,7 @@ class AudioSender {
   bool preload_ahead(bool pack_selected, std::uint8_t pack_index, FxLevel case_ring, KickMode kick) const;
 
   // The same calls at a given instant (the offline renderer runs on its own timeline).
-  void play_key_paired_at(Instant now, std::uint32_t key, bool pack_selected, std::uint8_t pack_index, bool press,
-                          bool large, bool pitch_variation, FxLevel case_ring, float gain, float pan, float tone_x,
-                          float tone_y, KickMode kick) const;
+  void play_key_paired_at(Instant now, const KeySound& sound) const;
   void play_mouse_click_at(Instant now, MouseClickSound sound, bool right_button, bool button_down, float gain,
                            float pan) const;
   void play_scroll_tick_at(Instant now, ScrollSound sound, float gain) const;

@@ -12,7 +12,7 @@ float millis(Instant from, Instant to) { return static_cast<float>(seconds_betwe
 }  // namespace
 
 std::optional<ChosenClip> choose_clip(FiringTracker& tracker, const SoundLibrary& library,
-                                      const KeyEvent& ev, Instant now, SplitMix64& rng) {
+                                      const KeySound& ev, Instant now, SplitMix64& rng) {
   std::optional<float> since_previous_ms, held_ms;
   if (ev.press) {
     if (tracker.last_down) since_previous_ms = millis(*tracker.last_down, now);

@@ -9,6 +9,7 @@
 
 #include "audio/clip.h"
 #include "audio/instant.h"
+#include "audio/key_sound.h"
 #include "audio/library.h"
 #include "audio/rng.h"
 
@@ -21,16 +22,6 @@ struct FiringTracker {
   std::optional<Instant> last_down;
 };
 
-struct KeyEvent {
-  std::uint32_t key = 0;
-  std::uint8_t pack_index = 0;
-  bool press = true;
-  bool large = false;
-  float pan = 0.0f;
-  FxLevel case_ring = FxLevel::Off;
-  KickMode kick = KickMode::Auto;
-};
-
 struct ChosenClip {
   Clip clip;
   float pan = 0.0f;
@@ -38,10 +29,10 @@ struct ChosenClip {
   std::size_t clip_index = 0;  // ClipIndex
 };
 
-// Chooses the clip for a key event (the tracker's lock is held by the caller throughout; the
-// bank may be built here when it is not cached). Nothing when the pack is out of range or the
-// key's set list is empty.
+// Chooses the clip for a key event: reads its key, pack, press, large flag, pan, case ring and
+// kick (the tracker's lock is held by the caller throughout; the bank may be built here when
+// it is not cached). Nothing when the pack is out of range or the key's set list is empty.
 std::optional<ChosenClip> choose_clip(FiringTracker& tracker, const SoundLibrary& library,
-                                      const KeyEvent& event, Instant now, SplitMix64& rng);
+                                      const KeySound& event, Instant now, SplitMix64& rng);
 
 }  // namespace varnel::audio

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/key_sound.h"
 #include "state/settings.h"
 
 namespace varnel::background {
@@ -16,10 +17,7 @@ class ListenerSounds {
   // An independent handle to the same sound output, for another thread.
   virtual std::unique_ptr<ListenerSounds> clone() const = 0;
 
-  virtual void play_key_paired(std::uint32_t key_code, bool pack_selected, std::uint8_t pack_index,
-                               bool press, bool large_key, bool pitch_variation,
-                               state::FxLevel case_ring, float gain, float pan, float tone_x,
-                               float tone_y, state::KickMode kick) = 0;
+  virtual void play_key_paired(const audio::KeySound& sound) = 0;
   virtual void play_mouse_click(state::MouseClickSound sound, bool right_button, bool button_down,
                                 float gain, float pan) = 0;
   virtual void play_scroll_tick(state::ScrollSound sound, float gain) = 0;

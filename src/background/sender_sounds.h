@@ -15,13 +15,7 @@ class SenderSounds final : public ListenerSounds {
     return std::make_unique<SenderSounds>(sender_);
   }
 
-  void play_key_paired(std::uint32_t key_code, bool pack_selected, std::uint8_t pack_index,
-                       bool press, bool large_key, bool pitch_variation, state::FxLevel case_ring,
-                       float gain, float pan, float tone_x, float tone_y,
-                       state::KickMode kick) override {
-    sender_.play_key_paired(key_code, pack_selected, pack_index, press, large_key, pitch_variation,
-                            case_ring, gain, pan, tone_x, tone_y, kick);
-  }
+  void play_key_paired(const audio::KeySound& sound) override { sender_.play_key_paired(sound); }
   void play_mouse_click(state::MouseClickSound sound, bool right_button, bool button_down,
                         float gain, float pan) override {
     sender_.play_mouse_click(sound, right_button, button_down, gain, pan);

@@ -6,24 +6,14 @@
 
 namespace varnel::background {
 
-namespace {
-
-float clamp01(float percent) { return std::clamp(percent / 100.0f, 0.0f, 1.0f); }
-
-}  // namespace
-
 void SharedAudioConfig::sync_from(const state::RuntimeState& runtime, bool pointer_picker_open) {
   const state::AppSettings& s = runtime.settings;
   enabled = s.enabled;
   active_switch = s.active_switch;
-  float master = 0.0f;
-  if (s.enabled) {
-    master = clamp01(s.volume);
-    if (runtime.is_sleeping()) master *= clamp01(s.sleep_volume);
-  }
-  keyboard_gain = master * clamp01(s.keyboard_volume);
-  mouse_gain = master * clamp01(s.mouse_volume);
-  return_gain = master * clamp01(s.return_volume);
+  // The same gains the window's own sounds use: one rule turns volumes into gains.
+  keyboard_gain = runtime.effective_keyboard_gain();
+  mouse_gain = runtime.effective_mouse_gain();
+  return_gain = runtime.effective_return_gain();
   tone_pad_x = s.tone_pad_x;
   tone_pad_y = s.tone_pad_y;
   case_ring = s.case_ring;

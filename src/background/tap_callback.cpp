@@ -17,14 +17,23 @@ constexpr float kScrollScale = 8.0f;       // scroll distance to accumulator uni
 constexpr float kTickThreshold = 32.0f;    // accumulator units per tick
 constexpr float kMinScrollDistance = 0.01f;
 
-struct KeyArgs {
-  bool pack_selected;
-  std::uint8_t pack_index;
-};
-
-KeyArgs key_args(const SharedAudioConfig& config) {
+// The key sound the listener asks for, with everything but the key's own code, direction,
+// size and pan taken from the configuration.
+audio::KeySound key_sound(const SharedAudioConfig& config, std::uint32_t code, bool press, bool large,
+                          float pan) {
   const std::optional<std::uint8_t> index = config.active_switch.pack_index();
-  return {index.has_value(), index.value_or(0)};
+  return {.key = code,
+          .pack_selected = index.has_value(),
+          .pack_index = index.value_or(0),
+          .press = press,
+          .large = large,
+          .pitch_variation = config.pitch_variation,
+          .case_ring = config.case_ring,
+          .gain = config.keyboard_gain,
+          .pan = pan,
+          .tone_x = config.tone_pad_x,
+          .tone_y = config.tone_pad_y,
+          .kick = config.kick};
 }
 
 float pan_of(const SharedAudioConfig& config, std::uint32_t key_code) {
@@ -58,12 +67,8 @@ void handle_key(TapContext& context, const SharedAudioConfig& config, const TapE
   if (config.ignore_rapid_key_events && !context.debouncer.accept(code, press, now)) return;
   const float pan = pan_of(config, code);
   const bool accent = is_return_key(code) && config.play_ding_on_return;
-  const KeyArgs args = key_args(config);
   if (!accent || config.return_sound_layer) {
-    context.sender->play_key_paired(code, args.pack_selected, args.pack_index, press,
-                                    is_large_key(code), config.pitch_variation, config.case_ring,
-                                    config.keyboard_gain, pan, config.tone_pad_x,
-                                    config.tone_pad_y, config.kick);
+    context.sender->play_key_paired(key_sound(config, code, press, is_large_key(code), pan));
   }
   if (!press) return;  // releases are never counted
   if (accent) context.sender->play_return_sound(config.return_sound, config.return_gain, pan);
@@ -80,12 +85,8 @@ void handle_flags(TapContext& context, const SharedAudioConfig& config, const Ta
   const std::uint64_t previous = context.last_flags;
   context.last_flags = flags;
   if (config.disable_modifier_keys) return;
-  const KeyArgs args = key_args(config);
-  context.sender->play_key_paired(event.key_code + kModifierCodeOffset, args.pack_selected,
-                                  args.pack_index, flags > previous, true, config.pitch_variation,
-                                  config.case_ring, config.keyboard_gain,
-                                  pan_of(config, event.key_code), config.tone_pad_x,
-                                  config.tone_pad_y, config.kick);
+  context.sender->play_key_paired(key_sound(config, event.key_code + kModifierCodeOffset,
+                                            flags > previous, true, pan_of(config, event.key_code)));
 }
 
 void handle_scroll(TapContext& context, const SharedAudioConfig& config, const TapEvent& event,

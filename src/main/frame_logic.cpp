@@ -87,10 +87,18 @@ void window_key(state::RuntimeState& state, WindowSounds& sounds, std::uint32_t 
   const auto pack = s.active_switch.pack_index();
   const float pan = s.stereo_panning ? place.pan : 0.0f;
   if (!(accent && !s.return_sound_layer)) {
-    sounds.play_key_paired(key_number, pack.has_value(), pack.value_or(0), press, place.is_large,
-                           s.pitch_variation, s.case_ring, state.effective_keyboard_gain(),
-                           pan, s.tone_pad_x, s.tone_pad_y,
-                           s.kick);
+    sounds.play_key_paired({.key = key_number,
+                            .pack_selected = pack.has_value(),
+                            .pack_index = pack.value_or(0),
+                            .press = press,
+                            .large = place.is_large,
+                            .pitch_variation = s.pitch_variation,
+                            .case_ring = s.case_ring,
+                            .gain = state.effective_keyboard_gain(),
+                            .pan = pan,
+                            .tone_x = s.tone_pad_x,
+                            .tone_y = s.tone_pad_y,
+                            .kick = s.kick});
   }
   if (!press) return;
   if (accent) {

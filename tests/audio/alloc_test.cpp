@@ -54,8 +54,9 @@ TEST(CallbackAllocations, NoneWhileMixingVoicesTailsAndEndings) {
     // Fill the mixer past its 48 voices: keys of several lengths (the voices end at different
     // frames, and the clips die with them inside the callback), mouse clicks, ticks, accents.
     for (std::uint32_t k = 0; k < 40; ++k) {
-      sender.play_key_paired_at(t, k, true, 0, true, k % 8 == 0, true, FxLevel::Off, 1.0f, 0.1f * (k % 10) - 0.5f,
-                                0.3f, 0.9f, KickMode::Heavy);
+      sender.play_key_paired_at(t, {.key = k, .pack_selected = true, .large = k % 8 == 0, .pitch_variation = true,
+                                    .pan = 0.1f * static_cast<float>(k % 10) - 0.5f, .tone_x = 0.3f, .tone_y = 0.9f,
+                                    .kick = KickMode::Heavy});
     }
     for (int i = 0; i < 4; ++i) {
       sender.play_mouse_click_at(t, MouseClickSound::Classic, i % 2 == 0, true, 1.0f, 0.3f);

@@ -184,7 +184,8 @@ class Sender : public ::testing::Test {
     return out;
   }
   void key(std::uint32_t code, bool press, float gain, float pan, float tx, float ty, bool variation = false) {
-    sender_.play_key_paired(code, true, 0, press, false, variation, FxLevel::Off, gain, pan, tx, ty, KickMode::Off);
+    sender_.play_key_paired({.key = code, .pack_selected = true, .press = press, .pitch_variation = variation,
+                             .gain = gain, .pan = pan, .tone_x = tx, .tone_y = ty, .kick = KickMode::Off});
   }
 };
 
@@ -193,7 +194,7 @@ TEST_F(Sender, GainThreshold) {
   EXPECT_TRUE(take_voices().empty());
   key(1, true, 0.0011f, 0.0f, 0.5f, 0.5f);
   EXPECT_EQ(take_voices().size(), 1u);
-  sender_.play_key_paired(1, false, 0, true, false, false, FxLevel::Off, 1.0f, 0.0f, 0.5f, 0.5f, KickMode::Off);
+  sender_.play_key_paired({.key = 1, .pack_selected = false, .kick = KickMode::Off});
   EXPECT_TRUE(take_voices().empty());  // no pack selected
 }
 
@@ -287,7 +288,8 @@ TEST_F(Sender, PreloadWarmsTheCache) {
   EXPECT_EQ(cached[0].first, 2u);
   EXPECT_EQ(cached[0].second.kick, KickTier::Heavy);
   const std::size_t builds = packs->builds();
-  sender_.play_key_paired(5, true, 2, true, false, false, FxLevel::Light, 1.0f, 0.0f, 0.5f, 0.5f, KickMode::Heavy);
+  sender_.play_key_paired(
+      {.key = 5, .pack_selected = true, .pack_index = 2, .case_ring = FxLevel::Light, .kick = KickMode::Heavy});
   EXPECT_EQ(packs->builds(), builds);  // the key found its bank ready
 }
 

@@ -82,7 +82,7 @@ class ClipChoice : public ::testing::Test {
     library_ = SoundLibrary::build({testing::entry(testing::make_pack(groups, variations))}, kRate);
   }
   std::optional<ChosenClip> key(std::uint32_t code, bool press, Instant at, float pan = 0.0f, bool large = false) {
-    KeyEvent ev{code, 0, press, large, pan, FxLevel::Off, KickMode::Off};
+    const KeySound ev{.key = code, .press = press, .large = large, .pan = pan, .kick = KickMode::Off};
     return choose_clip(tracker_, library_, ev, at, rng_);
   }
   static std::size_t set_of(const ChosenClip& c) {
@@ -171,7 +171,7 @@ TEST_F(ClipChoice, EmptySetListOrMissingPackPlaysNothing) {
   library_ = SoundLibrary::build({testing::entry(p)}, kRate);
   EXPECT_FALSE(key(1, true, t0_, 0.0f, true).has_value());
   EXPECT_TRUE(key(1, true, t0_).has_value());
-  KeyEvent ev{1, 1, true, false, 0.0f, FxLevel::Off, KickMode::Off};
+  const KeySound ev{.key = 1, .pack_index = 1, .kick = KickMode::Off};
   EXPECT_FALSE(choose_clip(tracker_, library_, ev, t0_, rng_).has_value());
 }
 

@@ -37,8 +37,12 @@ TEST(AudioThreads, PlayersLoadersAndTheCallbackShareTheEngine) {
         const FxLevel level = levels[(i / 30) % 3];
         const KickMode kick = kicks[(i / 45 + p) % 3];
         const auto code = static_cast<std::uint32_t>(i % 12 + p * 100);
-        sender.play_key_paired(code, true, pack, true, i % 9 == 0, true, level, 0.8f, 0.2f, 0.5f, 0.5f, kick);
-        sender.play_key_paired(code, true, pack, false, i % 9 == 0, true, level, 0.8f, -0.2f, 0.5f, 0.5f, kick);
+        KeySound sound{.key = code, .pack_selected = true, .pack_index = pack, .press = true, .large = i % 9 == 0,
+                       .pitch_variation = true, .case_ring = level, .gain = 0.8f, .pan = 0.2f, .kick = kick};
+        sender.play_key_paired(sound);
+        sound.press = false;
+        sound.pan = -0.2f;
+        sender.play_key_paired(sound);
         if (i % 10 == 0) sender.preload(true, static_cast<std::uint8_t>((pack + 1) % 4), level, kick);
         if (i % 7 == 0) sender.preload_ahead(true, static_cast<std::uint8_t>((pack + 2) % 4), level, kick);
         if (i % 5 == 0) sender.play_mouse_click(MouseClickSound::CrispMicro, true, i % 2 == 0, 0.5f, 0.0f);

@@ -66,25 +66,22 @@ class RecordingSounds final : public ListenerSounds {
     return std::make_unique<RecordingSounds>(log_);
   }
 
-  void play_key_paired(std::uint32_t key_code, bool pack_selected, std::uint8_t pack_index,
-                       bool press, bool large_key, bool pitch_variation, state::FxLevel case_ring,
-                       float gain, float pan, float tone_x, float tone_y,
-                       state::KickMode kick) override {
+  void play_key_paired(const audio::KeySound& sound) override {
     SoundCall c;
     c.at = std::chrono::steady_clock::now();
     c.what = Play::Key;
-    c.key_code = key_code;
-    c.pack_selected = pack_selected;
-    c.pack_index = pack_index;
-    c.press = press;
-    c.large = large_key;
-    c.pitch_variation = pitch_variation;
-    c.case_ring = case_ring;
-    c.gain = gain;
-    c.pan = pan;
-    c.tone_x = tone_x;
-    c.tone_y = tone_y;
-    c.kick = kick;
+    c.key_code = sound.key;
+    c.pack_selected = sound.pack_selected;
+    c.pack_index = sound.pack_index;
+    c.press = sound.press;
+    c.large = sound.large;
+    c.pitch_variation = sound.pitch_variation;
+    c.case_ring = sound.case_ring;
+    c.gain = sound.gain;
+    c.pan = sound.pan;
+    c.tone_x = sound.tone_x;
+    c.tone_y = sound.tone_y;
+    c.kick = sound.kick;
     log_->add(c);
   }
   void play_mouse_click(state::MouseClickSound sound, bool right_button, bool button_down,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "state/runtime_state.h"
@@ -29,6 +30,8 @@ TEST(SharedAudioConfigTest, GainsFollowVolumesSleepAndTheMasterSwitch) {
       {true, true, 50, 50, 100, 20, 15, 0.0375f, 0.075f, 0.015f},
       {false, false, 100, 100, 100, 100, 100, 0.0f, 0.0f, 0.0f},
       {true, false, 250, -5, 150, 100, 15, 0.0f, 1.0f, 1.0f},  // unsanitised values clamp
+      {true, false, std::nanf(""), 50, 100, 20, 15, 0.0f, 0.0f, 0.0f},  // NaN counts as silence
+      {true, false, 100, std::nanf(""), 100, 20, 15, 0.0f, 1.0f, 0.2f},
   };
   for (const Case& k : cases) {
     state::RuntimeState runtime("ok");

@@ -37,10 +37,7 @@ using namespace std::chrono_literals;
 class SilentSounds final : public ListenerSounds {
  public:
   std::unique_ptr<ListenerSounds> clone() const override { return nullptr; }
-  void play_key_paired(std::uint32_t, bool, std::uint8_t, bool, bool, bool, state::FxLevel, float,
-                       float, float, float, state::KickMode) override {
-    ++plays;
-  }
+  void play_key_paired(const audio::KeySound&) override { ++plays; }
   void play_mouse_click(state::MouseClickSound, bool, bool, float, float) override { ++plays; }
   void play_scroll_tick(state::ScrollSound, float) override { ++plays; }
   void play_return_sound(state::ReturnSound, float, float) override { ++plays; }

@@ -145,10 +145,8 @@ class Recorder : public WindowSounds {
   std::unique_ptr<background::ListenerSounds> clone() const override {
     return std::make_unique<Recorder>();
   }
-  void play_key_paired(std::uint32_t key, bool, std::uint8_t, bool press, bool large, bool,
-                       state::FxLevel, float gain, float pan, float, float,
-                       state::KickMode) override {
-    calls.push_back({"key", key, press, large, gain, pan});
+  void play_key_paired(const audio::KeySound& s) override {
+    calls.push_back({"key", s.key, s.press, s.large, s.gain, s.pan});
   }
   void play_return_sound(state::ReturnSound, float gain, float pan) override {
     calls.push_back({"return", 0, true, false, gain, pan});

@@ -213,10 +213,18 @@ std::variant<Rendered, std::string> render(const Script& script, std::vector<pac
         continue;
       }
       const KeyStrike& key = script.keys[e.key];
-      sender.play_key_paired_at(at, key.code, true, static_cast<std::uint8_t>(pack_index), e.kind == 0, key.large,
-                                script.pitch_variation, script.case_ring, script.gain,
-                                e.kind == 0 ? key.pan : key.release_pan.value_or(key.pan), script.tone_x,
-                                script.tone_y, script.kick);
+      sender.play_key_paired_at(at, {.key = key.code,
+                                     .pack_selected = true,
+                                     .pack_index = static_cast<std::uint8_t>(pack_index),
+                                     .press = e.kind == 0,
+                                     .large = key.large,
+                                     .pitch_variation = script.pitch_variation,
+                                     .case_ring = script.case_ring,
+                                     .gain = script.gain,
+                                     .pan = e.kind == 0 ? key.pan : key.release_pan.value_or(key.pan),
+                                     .tone_x = script.tone_x,
+                                     .tone_y = script.tone_y,
+                                     .kick = script.kick});
       onsets.emplace_back(2 * e.key + static_cast<std::size_t>(e.kind),
                           static_cast<std::uint64_t>(std::llround(e.at * rate)) + buffer);
     }
