@@ -82,6 +82,12 @@ CommandLine scan_command_line(std::span<const std::string> args) {
       cli.size = parse_size(args[++i]);
     } else if (arg == "--screenshot") {
       cli.screenshot = has_value ? std::optional<std::string>(args[++i]) : std::nullopt;
+    } else if (arg == "--import") {
+      // Every following argument up to the next option is a pack to import.
+      cli.import_requested = true;
+      while (i + 1 < args.size() && !args[i + 1].starts_with("--")) cli.import_paths.push_back(args[++i]);
+    } else if (arg == "--replace") {
+      cli.replace = true;
     } else if (arg.starts_with("--screenshot=")) {
       cli.screenshot = arg.substr(std::string_view("--screenshot=").size());
     }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::app {
 
@@ -46,8 +47,14 @@ struct CommandLine {
   PresetView view = PresetView::Default;       // used only in screenshot mode
   Size size = kDefaultSize;                    // as given; the window limits it
   std::optional<std::string> screenshot;       // set: screenshot mode, PNG written here
+  // --import PATH...: import sound packs and exit, without a window. --replace lets an
+  // import replace an imported pack of the same name.
+  bool import_requested = false;
+  std::vector<std::string> import_paths;
+  bool replace = false;
 
   bool screenshot_mode() const { return screenshot.has_value(); }
+  bool import_mode() const { return import_requested; }
 };
 
 // Scans the arguments left to right; args[0] (the program path) never matches. Later

@@ -1,9 +1,12 @@
 // Process entry: reads the command line, describes the main window to the shell and runs
 // it; the shell calls back once to build the application (start-up wiring in varnel_app).
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "import/store.h"
 #include "main/cli.h"
+#include "main/import_command.h"
 #include "main/varnel_app.h"
 #include "settings_file/settings_file.h"
 #include "shell/shell.h"
@@ -12,6 +15,11 @@ int main(int argc, char** argv) {
   using namespace varnel;
   const std::vector<std::string> args(argv, argv + argc);
   const app::CommandLine cli = app::scan_command_line(args);
+  if (cli.import_mode()) {
+    import::ImportOptions options;
+    options.packs_dir = import::packs_dir();
+    return app::run_import_command(cli, options, std::cout, std::cerr);
+  }
   const app::WindowOptions options = app::window_options(cli);
 
   shell::WindowConfig config;

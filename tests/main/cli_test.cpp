@@ -69,6 +69,30 @@ TEST(CommandLine, Scanning) {
   }
 }
 
+TEST(CommandLine, ImportTakesThePathsUpToTheNextOption) {
+  struct ImportCase {
+    std::vector<std::string> args;
+    bool requested;
+    std::vector<std::string> paths;
+    bool replace;
+  };
+  const ImportCase cases[] = {
+      {{"--import", "a.zip", "b", "c.json"}, true, {"a.zip", "b", "c.json"}, false},
+      {{"--replace", "--import", "a.zip"}, true, {"a.zip"}, true},
+      {{"--import", "a.zip", "--replace", "b.zip"}, true, {"a.zip"}, true},
+      {{"--import"}, true, {}, false},
+      {{"--view", "tune"}, false, {}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"varnel"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine cli = scan_command_line(args);
+    EXPECT_EQ(cli.import_mode(), c.requested);
+    EXPECT_EQ(cli.import_paths, c.paths);
+    EXPECT_EQ(cli.replace, c.replace);
+  }
+}
+
 TEST(CommandLine, ProgramPathNeverMatches) {
   const std::vector<std::string> args{"--screenshot", "x.png"};
   EXPECT_FALSE(scan_command_line(args).screenshot_mode());
