@@ -93,9 +93,16 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
     listener->watch_permission(sounds.clone());
   }
   // 7 and 11. The saved copy is taken by the constructor.
-  return std::make_unique<VarnelApp>(std::move(state), std::move(engine), std::move(tray),
-                                     std::move(listener), cli.screenshot, std::move(context),
-                                     std::move(path));
+  auto app = std::make_unique<VarnelApp>(std::move(state), std::move(engine), std::move(tray),
+                                         std::move(listener), cli.screenshot, context,
+                                         std::move(path));
+  // 12. Sleep detectors (not in screenshot mode: a preset view never changes by itself).
+  if (normal) {
+    auto monitor = std::make_unique<sleep::SleepMonitor>(repaint);
+    monitor->start(sleep::platform_detectors());
+    app->set_sleep_monitor(std::move(monitor));
+  }
+  return app;
 }
 
 // [SECTION] Frame
@@ -124,6 +131,8 @@ void VarnelApp::bring_in_outside(shell::Frame& frame) {
   if (delta_usable_) {
     delta_usable_ = background::drain_background_delta(*listener_->delta(), state_);
   }
+  // 5b. Sleep conditions reported since the last frame.
+  if (sleep_) sleep_->drain_into(state_);
   // 6. Permission and listener.
   state_.permission_granted = listener_->permission().load();
   state_.listener_running = state_.permission_granted && listener_->running().load();

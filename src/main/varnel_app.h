@@ -19,6 +19,7 @@
 #include "main/frame_logic.h"
 #include "settings_file/settings_file.h"
 #include "shell/shell.h"
+#include "sleep/sleep_monitor.h"
 #include "state/runtime_state.h"
 
 namespace varnel::app {
@@ -48,6 +49,9 @@ class VarnelApp final : public shell::App {
 
   state::RuntimeState& runtime() { return state_; }
 
+  // The running sleep detectors; their changes are brought in once per frame.
+  void set_sleep_monitor(std::unique_ptr<sleep::SleepMonitor> monitor) { sleep_ = std::move(monitor); }
+
  private:
   void bring_in_outside(shell::Frame& frame);
   void handle_tray(shell::Frame& frame);
@@ -75,6 +79,7 @@ class VarnelApp final : public shell::App {
   background::SenderSounds sounds_;  // the window's own input plays through it
   bool config_usable_ = true;  // the shared configuration's lock was not poisoned
   bool delta_usable_ = true;   // the delta's lock was not poisoned
+  std::unique_ptr<sleep::SleepMonitor> sleep_;  // declared last, so its threads stop first
 };
 
 // The start-up wiring: theme and fonts, packs and their names, engine, runtime state,

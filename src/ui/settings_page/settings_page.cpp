@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include "sleep/trigger_kinds.h"
 #include "state/runtime_state.h"
 #include "ui/frame/frame.h"
 #include "ui/tune_page/layout.h"
@@ -91,6 +92,19 @@ void right_column(state::RuntimeState& state) {
       if (r.changed) s.disable_menu_bar_opacity = !dim;
       return r;
     });
+  });
+  // One switch per condition this desktop can report; a condition in force says so.
+  widgets::group("Sleep automatically", [&] {
+    for (const sleep::TriggerInfo& t : sleep::offered_triggers()) {
+      const auto active = state.active_sleep_triggers.find(t.kind);
+      const bool in_force = active != state.active_sleep_triggers.end() && active->second;
+      const std::string subtitle =
+          in_force ? "Now \u00b7 " + std::string(t.watches) : std::string(t.watches);
+      widgets::item(t.title, subtitle, [&] {
+        bool& on = s.enabled_sleep_triggers[t.kind];
+        return widgets::toggle(on, t.title);
+      });
+    }
   });
 }
 
