@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "audio/synth.h"
 #include "common/diag.h"
 
 namespace varnel::audio {
@@ -23,12 +24,6 @@ struct CaseMode {
   float freq, tau, offset_db;
 };
 constexpr CaseMode kCaseModes[] = {{128.0f, 0.075f, 0.0f}, {212.0f, 0.060f, -2.5f}, {345.0f, 0.045f, -5.0f}};
-
-// trunc(seconds * rate) in 32-bit float.
-std::size_t sample_len(float seconds, float rate) {
-  const float n = seconds * rate;
-  return n > 0.0f ? static_cast<std::size_t>(n) : 0;
-}
 
 std::size_t round_count(float x) { return x > 0.0f ? static_cast<std::size_t>(std::lround(x)) : 0; }
 
@@ -166,7 +161,7 @@ Clip case_clip(std::span<const float> x, float level_db, float phi, float rate) 
   if (top == 0.0f) return make_clip(std::vector<float>(x.begin(), x.end()));
   const std::size_t n = x.size();
   const std::size_t len =
-      std::max(n, std::min(sample_len(0.34f, rate), n + sample_len(0.16f, rate)));
+      std::max(n, std::min(sample_count(0.34f, rate), n + sample_count(0.16f, rate)));
   std::vector<float> out(len, 0.0f);
   std::copy(x.begin(), x.end(), out.begin());
   // The three resonances run side by side in one pass, their states in registers: their

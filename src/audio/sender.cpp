@@ -1,11 +1,11 @@
 #include "audio/sender.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <thread>
+
+#include "common/thread_name.h"
 
 namespace varnel::audio {
 namespace {
@@ -15,7 +15,7 @@ template <typename F>
 bool spawn_loader(F&& work) {
   try {
     std::thread([work = std::forward<F>(work)]() mutable {
-      pthread_setname_np(pthread_self(), "pack-load");
+      name_this_thread("pack-load");
       try {
         work();
       } catch (...) {

@@ -1,7 +1,5 @@
 #include "background/global_listener.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +9,7 @@
 
 #include "background/tap_callback.h"
 #include "common/diag.h"
+#include "common/thread_name.h"
 
 namespace varnel::background {
 
@@ -42,14 +41,6 @@ struct GlobalListener::Shared {
 namespace {
 
 using Shared = GlobalListener::Shared;
-
-void name_this_thread(const char* name) {
-#if defined(__APPLE__)
-  pthread_setname_np(name);
-#else
-  pthread_setname_np(pthread_self(), name);
-#endif
-}
 
 // Counts a thread in and out so that shutdown can wait for it.
 class ThreadTicket {

@@ -35,8 +35,6 @@ std::optional<Duration> persist_settings(
 
 // [SECTION] Window and menu bar
 
-bool asleep(const state::RuntimeState& state) { return state.is_sleeping(); }
-
 CloseOutcome decide_close(bool keep_running_in_tray, bool quitting, bool has_status_item) {
   return keep_running_in_tray && !quitting && has_status_item ? CloseOutcome::HideInstead
                                                               : CloseOutcome::Proceed;
@@ -53,12 +51,7 @@ TrayEffects apply_tray_command(state::RuntimeState& state, background::TrayComma
       state.settings.enabled = !state.settings.enabled;
       break;
     case background::TrayCommand::ToggleSleep:
-      if (asleep(state)) {
-        state.sleep_now = false;
-        for (auto& [kind, active] : state.active_sleep_triggers) active = false;
-      } else {
-        state.sleep_now = true;
-      }
+      state.toggle_sleep();
       break;
     case background::TrayCommand::Quit:
       effects.quit = true;

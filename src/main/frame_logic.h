@@ -45,9 +45,6 @@ std::optional<Duration> persist_settings(
 
 // [SECTION] Window and menu bar
 
-// Asleep as the menu bar shows it: chosen, or a condition in force that the settings enable.
-bool asleep(const state::RuntimeState& state);
-
 enum class CloseOutcome { Proceed, HideInstead };
 
 // A close request hides the window instead of ending the program only when the user keeps it

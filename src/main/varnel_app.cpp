@@ -182,7 +182,7 @@ void VarnelApp::handle_tray(shell::Frame& frame) {
   }
   // 10. Status icon.
   const state::AppSettings& s = state_.settings;
-  tray_->sync(s.enabled, asleep(state_), !s.disable_menu_bar_opacity, s.active_switch);
+  tray_->sync(s.enabled, state_.is_sleeping(), !s.disable_menu_bar_opacity, s.active_switch);
 }
 
 void VarnelApp::handle_close(shell::Frame& frame) {

@@ -44,10 +44,14 @@ bool RuntimeState::is_sleeping() const {
   return false;
 }
 
+void RuntimeState::wake() {
+  sleep_now = false;
+  for (auto& entry : active_sleep_triggers) entry.second = false;
+}
+
 void RuntimeState::toggle_sleep() {
   if (is_sleeping()) {
-    sleep_now = false;
-    for (auto& entry : active_sleep_triggers) entry.second = false;
+    wake();
   } else {
     sleep_now = true;
   }

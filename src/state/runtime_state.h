@@ -41,8 +41,11 @@ struct RuntimeState {
   // Chosen by the user, or a condition in force that the settings enable.
   bool is_sleeping() const;
 
-  // The user's sleep toggle: asleep for any reason wakes up (and clears the conditions in
-  // force until they are reported again); awake goes to sleep.
+  // Wakes up from sleep for any reason: clears the user's choice and the conditions in force
+  // (until they are reported again).
+  void wake();
+
+  // The user's sleep toggle: asleep for any reason wakes up; awake goes to sleep.
   void toggle_sleep();
 
   // Records one keystroke at `now` and forgets those older than 10 seconds.

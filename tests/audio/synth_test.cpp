@@ -28,6 +28,13 @@ TEST(Synth, SampleCountsAt48k) {
   EXPECT_EQ(synth_scroll_tick(ScrollSound::SoftNotch, kRate)->size(), 960u);
 }
 
+TEST(Synth, SampleCountTruncatesInFloatAndNeverGoesNegative) {
+  EXPECT_EQ(sample_count(0.009f, 48000.0f), 431u);  // 431.99997 in 32-bit float
+  EXPECT_EQ(sample_count(0.5f, 44100.0f), 22050u);
+  EXPECT_EQ(sample_count(-0.1f, 48000.0f), 0u);
+  EXPECT_EQ(sample_count(std::nanf(""), 48000.0f), 0u);
+}
+
 TEST(Synth, EverySoundIsRepeatableAudibleAndInRange) {
   const SoundLibrary a = SoundLibrary::build({}, kRate);
   const SoundLibrary b = SoundLibrary::build({}, kRate);

@@ -120,9 +120,9 @@ TEST(Tray, CommandsChangeTheStateAndAskTheWindowToAct) {
 TEST(Tray, ToggleSleepWakesFromATriggerThenSleepsManually) {
   state::RuntimeState s("out");
   s.active_sleep_triggers[state::SleepTriggerKind::Microphone] = true;  // enabled by default
-  ASSERT_TRUE(asleep(s));
+  ASSERT_TRUE(s.is_sleeping());
   apply_tray_command(s, TrayCommand::ToggleSleep);
-  EXPECT_FALSE(asleep(s));
+  EXPECT_FALSE(s.is_sleeping());
   EXPECT_FALSE(s.active_sleep_triggers[state::SleepTriggerKind::Microphone]);
   apply_tray_command(s, TrayCommand::ToggleSleep);
   EXPECT_TRUE(s.sleep_now);

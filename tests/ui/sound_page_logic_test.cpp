@@ -105,11 +105,5 @@ TEST(SoundCatalogue, NamesAreShortenedAtWordBoundaries) {
   EXPECT_EQ(shorten_words("\xC3\xA9\xC3\xA9\xC3\xA9", 2, measure), "\xC3\xA9\xE2\x80\xA6");
 }
 
-TEST(SoundPreview, GainNeverFallsBelowTheFloor) {
-  EXPECT_FLOAT_EQ(preview_gain(0.0f), 0.58f);
-  EXPECT_FLOAT_EQ(preview_gain(0.114f), 0.58f);
-  EXPECT_FLOAT_EQ(preview_gain(0.76f), 0.76f);
-}
-
 }  // namespace
 }  // namespace varnel::ui::sound_page

@@ -8,7 +8,6 @@
 #include "background/tray/tray_bus.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 
 #include "background/tray/status_icon.h"
 #include "common/guarded.h"
+#include "common/thread_name.h"
 
 namespace varnel::background {
 
@@ -516,7 +516,7 @@ void drain_wake(int fd) {
 }
 
 void bus_thread(Impl& impl) {
-  pthread_setname_np(pthread_self(), "tray-bus");
+  name_this_thread("tray-bus");
   bool bus_ok = register_with_watcher(impl, on_registered) >= 0;
   if (!bus_ok) {
     impl.registration_answered = true;

@@ -163,13 +163,4 @@ void percent_dimmed(bool dimmed, float value) {
              12.0f, dimmed ? sub_off : muted, buf);
 }
 
-void trigger_preview(state::RuntimeState& state, audio::AudioEngine& engine,
-                     state::SwitchProfile sw) {
-  const state::AppSettings& s = state.settings;
-  engine.set_space(s.space_width, s.space_room, s.desk_echo);
-  const float gain = std::max(state.effective_keyboard_gain(), 0.58f);
-  engine.play_preview_burst(!sw.is_none(), sw.pack_index().value_or(0), s.pitch_variation,
-                            s.case_ring, s.kick, gain, s.tone_pad_x, s.tone_pad_y);
-}
-
 }  // namespace varnel::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The window frame: onboarding or the normal window (top bar with the product name, the three
 // page tabs and the master sound switch, above a scrolling page area), plus the small shared
-// pieces the pages use: `tab`, `percent_dimmed` and `trigger_preview`.
+// pieces the pages use: `tab` and `percent_dimmed`.
 
 #include <string_view>
 #include <vector>
@@ -40,11 +40,6 @@ widgets::Response tab(std::string_view text, bool selected);
 
 // A 34 × 16 right-aligned percentage readout ("76%") in 12 pt "manrope-500".
 void percent_dimmed(bool dimmed, float value);
-
-// Plays the preview burst of `sw` with the current tone and body settings, never quieter than
-// gain 0.58 so it stays audible at low volume or asleep.
-void trigger_preview(state::RuntimeState& state, audio::AudioEngine& engine,
-                     state::SwitchProfile sw);
 
 // Page numbers in the runtime state's `page`.
 namespace page {

@@ -56,11 +56,6 @@ std::string selection_name(std::optional<std::size_t> pack_index, std::size_t re
 // "Your keyboard is silent. {name} is ready when you are."
 std::string off_sentence(std::string_view name);
 
-// Gain of a preview burst: never quieter than 0.58, so a choice is always heard.
-inline float preview_gain(float effective_keyboard_gain) {
-  return effective_keyboard_gain > 0.58f ? effective_keyboard_gain : 0.58f;
-}
-
 // Tile grid: rows of at most seven, 10 pt between tiles, 14 pt between rows.
 inline constexpr int kTilesPerRow = 7;
 float tile_width(float available_width);

@@ -21,6 +21,7 @@
 #include "ui/cover/cover.h"
 #include "ui/cover/press.h"
 #include "ui/frame/frame.h"
+#include "ui/layout/preview.h"
 #include "ui/sound_page/sound_logic.h"
 #include "ui/widgets/widgets.h"
 
@@ -137,8 +138,7 @@ void status_line(state::RuntimeState& state, ImVec2 pos, const StatusRow& row) {
   ImGui::PopID();
   if (!r.clicked) return;
   if (wake) {
-    state.sleep_now = false;
-    for (auto& [kind, active] : state.active_sleep_triggers) active = false;
+    state.wake();
   } else {
     state.permission_prompt_requested = true;
   }

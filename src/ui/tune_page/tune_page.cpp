@@ -21,6 +21,7 @@
 #include "audio/engine.h"
 #include "state/runtime_state.h"
 #include "ui/frame/frame.h"
+#include "ui/layout/preview.h"
 #include "ui/tune_page/tune_logic.h"
 
 namespace varnel::ui::tune_page {
@@ -74,8 +75,6 @@ void scroll_flash_into_view(state::RuntimeState& state, std::uint8_t target, ImV
 void preview(state::RuntimeState& state, audio::AudioEngine& engine) {
   trigger_preview(state, engine, state.settings.active_switch);
 }
-
-float preview_floor(float gain) { return std::max(gain, 0.58f); }
 
 }  // namespace
 
@@ -158,12 +157,6 @@ void paint_crosshair(ImVec2 at) {
   }
 }
 
-bool arrow(ImGuiKey key) {
-  if (!ImGui::IsKeyPressedMap(key)) return false;
-  ImGui::NavMoveRequestCancel();  // the arrow moves the puck, not the keyboard focus
-  return true;
-}
-
 }  // namespace
 
 bool xy_pad(float& x, float& y, const PadLabels& labels, std::string_view label) {
@@ -194,10 +187,10 @@ bool xy_pad(float& x, float& y, const PadLabels& labels, std::string_view label)
     paint_crosshair(ImGui::GetIO().MousePos);
   }
   if (r.focused) {
-    if (arrow(ImGuiKey_RightArrow)) x = pad_arrow_step(x, +1), finished = true;
-    if (arrow(ImGuiKey_LeftArrow)) x = pad_arrow_step(x, -1), finished = true;
-    if (arrow(ImGuiKey_UpArrow)) y = pad_arrow_step(y, +1), finished = true;
-    if (arrow(ImGuiKey_DownArrow)) y = pad_arrow_step(y, -1), finished = true;
+    if (widgets::arrow_pressed(ImGuiKey_RightArrow)) x = pad_arrow_step(x, +1), finished = true;
+    if (widgets::arrow_pressed(ImGuiKey_LeftArrow)) x = pad_arrow_step(x, -1), finished = true;
+    if (widgets::arrow_pressed(ImGuiKey_UpArrow)) y = pad_arrow_step(y, +1), finished = true;
+    if (widgets::arrow_pressed(ImGuiKey_DownArrow)) y = pad_arrow_step(y, -1), finished = true;
   }
 
   ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -389,8 +382,6 @@ void main_section(state::RuntimeState& state, audio::AudioEngine& engine) {
 
 // [SECTION] Sub-sections
 
-theme::Rgba flashed_card(float h) { return h > 0.001f ? theme::mix(theme::card, theme::text, 0.065f * h) : theme::card; }
-
 void volume_mix(state::RuntimeState& state) {
   state::AppSettings& s = state.settings;
   const float slider_w = main_slider_width(widgets::available_width());
@@ -413,7 +404,7 @@ void volume_mix(state::RuntimeState& state) {
   widgets::space(10.0f);
 
   const ImVec2 card_min = ImGui::GetCursorScreenPos();
-  framed_card(flashed_card(flash_on(state, flash_target::kVolumeMixCard)), std::nullopt, [&] {
+  framed_card(widgets::flashed_card(flash_on(state, flash_target::kVolumeMixCard)), std::nullopt, [&] {
     widgets::item("Keyboard", "Typing keys",
                   [&] { return slider_controls(s.keyboard_volume, slider_w, true, "Keyboard volume"); });
     const bool mouse_on = s.play_mouse_clicks || s.play_scroll_sounds;
@@ -440,7 +431,7 @@ void typing(state::RuntimeState& state) {
   widgets::space(8.0f);
   bool open_picker = false;
   const ImVec2 card_min = ImGui::GetCursorScreenPos();
-  framed_card(flashed_card(flash_on(state, flash_target::kTypingCard)), std::nullopt, [&] {
+  framed_card(widgets::flashed_card(flash_on(state, flash_target::kTypingCard)), std::nullopt, [&] {
     struct Row {
       std::string_view title, subtitle;
       bool& value;
@@ -489,7 +480,7 @@ void picker(state::RuntimeState& state, audio::AudioEngine& engine) {
   if (sec == section::kReturnPicker) {
     if (const auto i = picker_card(static_cast<std::size_t>(s.return_sound), &return_sound_name)) {
       s.return_sound = static_cast<state::ReturnSound>(*i);
-      engine.preview_return_sound(s.return_sound, preview_floor(state.effective_return_gain()));
+      engine.preview_return_sound(s.return_sound, preview_gain(state.effective_return_gain()));
     }
     widgets::space(14.0f);
     widgets::group("Playback", [&] {
@@ -500,12 +491,12 @@ void picker(state::RuntimeState& state, audio::AudioEngine& engine) {
   } else if (sec == section::kClickPicker) {
     if (const auto i = picker_card(static_cast<std::size_t>(s.mouse_click_sound), &mouse_click_name)) {
       s.mouse_click_sound = static_cast<state::MouseClickSound>(*i);
-      engine.preview_mouse_click(s.mouse_click_sound, preview_floor(state.effective_mouse_gain()));
+      engine.preview_mouse_click(s.mouse_click_sound, preview_gain(state.effective_mouse_gain()));
     }
   } else {
     if (const auto i = picker_card(static_cast<std::size_t>(s.scroll_sound), &scroll_sound_name)) {
       s.scroll_sound = static_cast<state::ScrollSound>(*i);
-      engine.preview_scroll_tick(s.scroll_sound, preview_floor(state.effective_mouse_gain()));
+      engine.preview_scroll_tick(s.scroll_sound, preview_gain(state.effective_mouse_gain()));
     }
   }
 }

@@ -272,7 +272,7 @@ Response titled_card(std::string_view label, const std::function<Response()>* ac
              Family::Manrope700, 12.0f, flash_label(h), label);
   allocate(pos, ImVec2(width, header_h));
   space(8.0f);
-  Response r = paint_card(flash_fill(theme::card, 0.065f, h), contents);
+  Response r = paint_card(flashed_card(h), contents);
   space(14.0f);
   ImGui::PopID();
   return r;
@@ -528,13 +528,6 @@ float animate(ImGuiID id, bool target) {
   store->SetFloat(key, t);
   if (t != goal) request_repaint();
   return t;
-}
-
-bool arrow_pressed(ImGuiKey key) {
-  if (!ImGui::IsKeyPressedMap(key)) return false;
-  // The arrow edits this widget; it must not also move keyboard focus.
-  ImGui::NavMoveRequestCancel();
-  return true;
 }
 
 }  // namespace
@@ -859,5 +852,16 @@ void describe(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 
 void begin_access_frame() { access_list().clear(); }
 
 const std::vector<AccessNode>& access_nodes() { return access_list(); }
+
+// [SECTION] Shared rules
+
+Rgba flashed_card(float h) { return flash_fill(theme::card, 0.065f, h); }
+
+bool arrow_pressed(ImGuiKey key) {
+  if (!ImGui::IsKeyPressedMap(key)) return false;
+  // The arrow edits this widget; it must not also move keyboard focus.
+  ImGui::NavMoveRequestCancel();
+  return true;
+}
 
 }  // namespace varnel::ui::widgets

@@ -188,6 +188,14 @@ Response icon_link(std::string_view text, Icon icon, Rgba colour, float size, bo
 // out quadratically over 0.75 s, 0 from 1.4 s on (and for negative times).
 float highlight_intensity(double seconds);
 
+// A card's fill while it flashes with intensity `h`: the card colour blended 6.5 % × h towards
+// `text`.
+Rgba flashed_card(float h);
+
+// True when `key` (an arrow) was pressed this frame for the focused widget; the press then
+// edits that widget and no longer moves the keyboard focus.
+bool arrow_pressed(ImGuiKey key);
+
 // Asks for another frame `after_seconds` from now (0: as soon as possible). Widgets that
 // animate call it; the frame loop takes the earliest request once per frame.
 void request_repaint(double after_seconds = 0.0);
