@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "background/tap_event.h"
+#include "state/runtime_state.h"
 
 namespace varnel::background {
 
@@ -39,6 +40,12 @@ class PermissionSource {
   virtual void prompt() {}
   // Opens the system settings where the permission is granted; failures are ignored.
   virtual void open_settings() {}
+  // How other programs are heard, for the window's texts about it.
+  virtual state::InputAccess access() const { return state::kPlatformInputAccess; }
+  // True while granted() allows only a partial listener: on Wayland without access to the
+  // input devices, listening through XWayland hears only the programs that run on it. As of
+  // the last granted() call; callable from any thread.
+  virtual bool partial() const { return false; }
 };
 
 struct ListenerPlatform {

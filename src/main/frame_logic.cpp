@@ -10,6 +10,16 @@
 
 namespace varnel::app {
 
+namespace {
+
+// Whether the listener already plays what happens in this window. The XWayland stand-in
+// that hears only some programs hears this window too, since the window is an X client.
+bool listener_hears_window(const state::RuntimeState& state) {
+  return state.listener_running || state.listener_partial;
+}
+
+}  // namespace
+
 // [SECTION] Saving
 
 std::optional<Duration> persist_settings(
@@ -72,7 +82,7 @@ void window_key(state::RuntimeState& state, WindowSounds& sounds, std::uint32_t 
     state.held_keys.erase(key);
   }
   const state::KeyPlacement place = place_window_key(key);
-  if (state.listener_running) return;  // the listener plays this key
+  if (listener_hears_window(state)) return;  // the listener plays this key
   const state::AppSettings& s = state.settings;
   if (s.ignore_rapid_key_events && !state.debouncer.accept(key_number, press, now)) return;
   if (s.disable_modifier_keys && place.is_modifier) return;
@@ -114,7 +124,7 @@ bool pointer_picker_open(const state::RuntimeState& state) {
 void window_click(state::RuntimeState& state, WindowSounds& sounds, bool secondary, bool press,
                   float x, float content_width, Instant now) {
   const state::AppSettings& s = state.settings;
-  if (state.listener_running || !s.play_mouse_clicks || pointer_picker_open(state)) return;
+  if (listener_hears_window(state) || !s.play_mouse_clicks || pointer_picker_open(state)) return;
   if (press) {
     if (state.last_click_at && now - *state.last_click_at < std::chrono::milliseconds(50)) return;
     state.last_click_at = now;
@@ -129,7 +139,7 @@ void window_click(state::RuntimeState& state, WindowSounds& sounds, bool seconda
 void window_wheel(state::RuntimeState& state, WindowSounds& sounds, float dx, float dy,
                   Instant now) {
   const state::AppSettings& s = state.settings;
-  if (state.listener_running || !s.play_scroll_sounds || pointer_picker_open(state)) return;
+  if (listener_hears_window(state) || !s.play_scroll_sounds || pointer_picker_open(state)) return;
   const float distance = std::hypot(dx, dy);
   if (!(distance > 0.01f)) return;
   // A pause forgets the distance gathered before it. It is measured from the last wheel

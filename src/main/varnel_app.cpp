@@ -80,13 +80,19 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
   auto listener = std::make_unique<background::GlobalListener>(repaint);
   background::SenderSounds sounds(engine->sender());
   // 10. Permission check, listener start, lost-permission onboarding, watcher.
+  state.input_access = listener->permission_source().access();
   if (normal) {
     const bool granted = listener->permission_source().granted();
     listener->permission().store(granted);
-    state.permission_granted = granted;
+    // A partial listener (some programs only) runs, but the permission still counts as
+    // missing: the window keeps explaining how to be heard everywhere.
+    state.permission_granted = granted && !listener->permission_source().partial();
     if (granted) {
-      state.listener_running = listener->try_start(sounds.clone());
-    } else if (state.settings.onboarding_done && state.settings.heard_every_app) {
+      const bool started = listener->try_start(sounds.clone());
+      state.listener_running = state.permission_granted && started;
+    }
+    if (!state.permission_granted && state.settings.onboarding_done &&
+        state.settings.heard_every_app) {
       state.onboarding_step = 1;
       state.permission_lost = true;
     }
@@ -134,8 +140,10 @@ void VarnelApp::bring_in_outside(shell::Frame& frame) {
   // 5b. Sleep conditions reported since the last frame.
   if (sleep_) sleep_->drain_into(state_);
   // 6. Permission and listener.
-  state_.permission_granted = listener_->permission().load();
+  const bool partial = listener_->permission_source().partial();
+  state_.permission_granted = listener_->permission().load() && !partial;
   state_.listener_running = state_.permission_granted && listener_->running().load();
+  state_.listener_partial = partial && listener_->running().load();
   if (state_.permission_granted) s.heard_every_app = true;
   if (state_.onboarding_step != std::optional<std::uint8_t>(1)) {
     state_.permission_seen_at.reset();

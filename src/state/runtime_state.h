@@ -33,6 +33,18 @@ class KeyDebouncer {
   std::unordered_set<std::uint32_t> suppressed;  // their next key-up is swallowed
 };
 
+// How Varnel hears the keys typed in other programs.
+enum class InputAccess : std::uint8_t {
+  Accessibility,  // macOS: the Accessibility permission in System Settings
+  X11,            // an X11 session: XInput 2 hears every program; nothing to grant
+  InputDevices,   // a Wayland session: reading the input devices, which needs access to them
+};
+#if defined(__APPLE__)
+inline constexpr InputAccess kPlatformInputAccess = InputAccess::Accessibility;
+#else
+inline constexpr InputAccess kPlatformInputAccess = InputAccess::X11;
+#endif
+
 struct RuntimeState {
   static constexpr std::chrono::seconds kRecentWindow{10};
 
@@ -94,6 +106,10 @@ struct RuntimeState {
   bool window_focused = false;   // visible and has keyboard focus
   bool permission_granted = false;
   bool listener_running = false;  // permission granted and the listener's tap running
+  // How other programs are heard (decides the texts about it), and whether the listener
+  // hears only some of them for now (Wayland without device access, through XWayland).
+  InputAccess input_access = kPlatformInputAccess;
+  bool listener_partial = false;
   bool permission_lost = false;   // onboarding reopened because the permission went missing
   bool permission_prompt_requested = false;  // set by the pages, consumed by the frame loop
   std::optional<Instant> permission_seen_at;  // permission and tap first seen on step 1

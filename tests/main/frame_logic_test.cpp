@@ -206,6 +206,12 @@ TEST_F(InputTest, TheListenerPlaysWhileItRunsButHeldKeysStillFollow) {
   EXPECT_EQ(s.keystroke_total, 0u);
   window_click(s, rec, false, true, 10, 960, t0);
   EXPECT_TRUE(rec.calls.empty());
+  // The stand-in that hears only XWayland programs hears this window as well.
+  s.listener_running = false;
+  s.listener_partial = true;
+  window_key(s, rec, 98, LogicalKey::B, true, t0);
+  window_wheel(s, rec, 0, 10, t0);
+  EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST_F(InputTest, RapidRepeatsAreDroppedOnlyWithTheFilterOn) {
