@@ -8,12 +8,14 @@ set -uo pipefail
 work=$(mktemp -d /tmp/varnel-env.XXXXXX)
 pids=()
 cleanup() {
+  for p in $(cat "$work/extra-pids" 2>/dev/null); do kill "$p" 2>/dev/null; done
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   sleep 0.2
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  for p in "${pids[@]}" $(cat "$work/extra-pids" 2>/dev/null); do kill -9 "$p" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+# Processes started later by helper scripts (a restarted sound server) list themselves here.
 
 # X server on a free display number, chosen by the server itself so that environments
 # started at the same moment never race for one.
@@ -48,14 +50,37 @@ load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous
 load-module module-null-sink sink_name=varnel_null sink_properties=device.description=VarnelNull format=float32le rate=48000 channels=2
 set-default-sink varnel_null
 PA
-pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no --disallow-exit \
+cat >"$work/start-pulse.sh" <<SH
+#!/usr/bin/env bash
+# Starts the private PulseAudio server and waits until it answers; prints its process id.
+pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no --disallow-exit \\
   --use-pid-file=no --system=false --log-target=file:"$work/pulse.log" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+echo \$!
+for _ in \$(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+SH
+pulse_pid=$(bash "$work/start-pulse.sh")
+echo "$pulse_pid" >"$work/server-pid"
+pids+=("$pulse_pid")
 if ! pactl info >/dev/null 2>&1; then
   echo "Varnel test env: the sound server did not start; see below" >&2
   cat "$work/pulse.log" >&2 2>/dev/null
 fi
+# What tests run to restart the sound server as a crash or an update would: it goes away at
+# once and comes back after the given pause (seconds, default 1).
+cat >"$work/restart-audio.sh" <<SH
+#!/usr/bin/env bash
+# The servers started here outlive the caller: they must not hold its pipes open.
+for fd in /proc/\$\$/fd/*; do n=\${fd##*/}; [ "\$n" -gt 2 ] 2>/dev/null && eval "exec \$n>&-"; done
+exec </dev/null
+kill -9 "\$(cat "$work/server-pid")" 2>/dev/null
+sleep "\${1:-1}"
+pid=\$(bash "$work/start-pulse.sh")
+echo "\$pid" >"$work/server-pid"
+echo "\$pid" >>"$work/extra-pids"
+parec -d varnel_null.monitor --latency-msec=20 --format=s16le --rate=48000 --channels=2 >/dev/null 2>&1 &
+echo \$! >>"$work/extra-pids"
+pactl info >/dev/null 2>&1
+SH
 # Warm-up: an idle null sink sleeps in long blocks, so the first sound after start can
 # stall for up to 2 s. A low-latency reader on its monitor keeps it waking often, and a
 # short silent sound played to the end gets it past the first long sleep before the
@@ -68,6 +93,7 @@ if pactl info >/dev/null 2>&1; then
     --format=s16le --rate=48000 --channels=2 >/dev/null 2>&1
 fi
 export VARNEL_TEST_SINK=varnel_null
+export VARNEL_TEST_RESTART_AUDIO="$work/restart-audio.sh"
 export VARNEL_TEST_ENV="$work"
 
 "$@"

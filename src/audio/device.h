@@ -29,12 +29,25 @@ struct StreamConfig {
 // Fills `samples` interleaved values for `channels` channels; `now` is when the call began.
 using RenderCallback = std::function<void(Instant now, float* data, std::size_t samples, unsigned channels)>;
 
+// What a stream tells its owner from the device's own thread. Each must only signal: it may
+// run with the device's locks held.
+struct StreamEvents {
+  // The stream stopped for good (the sound server went away, the device was removed).
+  std::function<void(const std::string& why)> lost;
+  // The stream now plays on another device (the default device changed).
+  std::function<void()> moved;
+};
+
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
-  // Each returns an error text on failure.
+  // Each returns an error text on failure. A paused stream runs no callback and writes nothing.
   virtual std::optional<std::string> start() = 0;
   virtual std::optional<std::string> pause() = 0;
+  // Streams that can tell about losses and moves take a listener; others ignore it.
+  virtual void listen(StreamEvents events) { (void)events; }
+  // The name of the device the stream plays on now, when it can tell.
+  virtual std::optional<std::string> device_name() const { return std::nullopt; }
 };
 
 class OutputDevice {
@@ -42,7 +55,8 @@ class OutputDevice {
   virtual ~OutputDevice() = default;
   virtual std::optional<std::string> name() const = 0;
   virtual std::optional<DeviceConfig> default_config() const = 0;
-  // Null when the stream cannot be opened. Stream errors after opening are not reported.
+  // Null when the stream cannot be opened. The stream starts paused. Errors after opening
+  // reach the stream's listener, where it has one.
   virtual std::unique_ptr<OutputStream> open(const StreamConfig& config, RenderCallback callback) = 0;
 };
 
@@ -53,7 +67,10 @@ class AudioHost {
   virtual std::unique_ptr<OutputDevice> default_output_device() = 0;
 };
 
-// The system's audio output (SDL2 audio).
+// The system's audio output: the sound server's own protocol (PulseAudio, or PipeWire through
+// its PulseAudio service) when a server answers, else SDL2 audio.
 AudioHost& system_audio_host();
+// SDL2 audio alone.
+AudioHost& sdl_audio_host();
 
 }  // namespace varnel::audio

@@ -38,27 +38,47 @@ std::string output_label(const std::string& device_name, float sample_rate) {
 AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries)
     : AudioEngine(silent, std::move(entries), system_audio_host()) {}
 
-AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host)
+AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host, KeeperOptions keeper)
     : mixer_(std::make_shared<Guarded<MixerState>>()), tracker_(std::make_shared<Guarded<FiringTracker>>()) {
-  open_output(silent, std::move(entries), silent ? nullptr : &host);
+  open_output(silent, std::move(entries), silent ? nullptr : &host, keeper);
 }
 
-AudioEngine::~AudioEngine() = default;
+AudioEngine::~AudioEngine() {
+  if (!keeper_) return;
+  mixer_->with([](MixerState& m) { m.wake.reset(); });
+  keeper_->shut_down();
+}
 
-void AudioEngine::open_output(bool silent, std::vector<pack::PackEntry> entries, AudioHost* host) {
-  const auto without_output = [&](std::string label) {
-    library_ = std::make_shared<const SoundLibrary>(SoundLibrary::build(std::move(entries), kFallbackRate));
-    audio_status_ = std::move(label);
+std::string AudioEngine::audio_status() const { return keeper_ ? keeper_->status() : audio_status_; }
+
+void AudioEngine::on_status_changed(std::function<void()> listener) {
+  std::lock_guard lock(status_listener_->mutex);
+  status_listener_->call = std::move(listener);
+}
+
+void AudioEngine::open_output(bool silent, std::vector<pack::PackEntry> entries, AudioHost* host,
+                              KeeperOptions keeper) {
+  const auto build_library = [&](float rate) {
+    library_ = std::make_shared<const SoundLibrary>(SoundLibrary::build(std::move(entries), rate));
   };
-  if (silent) return without_output("System Output (44.1 kHz Stereo)");
+  if (silent) {
+    build_library(kFallbackRate);
+    audio_status_ = "System Output (44.1 kHz Stereo)";
+    return;
+  }
   std::unique_ptr<OutputDevice> device = host->default_output_device();
-  if (!device) return without_output("No audio output device");
-  const std::string name = device->name().value_or("System Output");
-  const std::optional<DeviceConfig> config = device->default_config();
-  if (!config) return without_output("Audio config unavailable");
-
-  const float rate = static_cast<float>(config->sample_rate);
-  library_ = std::make_shared<const SoundLibrary>(SoundLibrary::build(std::move(entries), rate));
+  std::string status;
+  std::optional<DeviceConfig> config;
+  if (!device) {
+    status = "No audio output device";
+  } else if (config = device->default_config(); !config) {
+    status = "Audio config unavailable";
+    device.reset();
+  } else {
+    status = "Audio output unavailable";
+  }
+  const float rate = config ? static_cast<float>(config->sample_rate) : kFallbackRate;
+  build_library(rate);
   mixer_->with([&](MixerState& m) {
     m.sample_rate = rate;
     if (std::fabs(m.space.sample_rate() - rate) > 0.5f) {
@@ -68,38 +88,26 @@ void AudioEngine::open_output(bool silent, std::vector<pack::PackEntry> entries,
     }
   });
 
-  StreamConfig stream_config{config->sample_rate, config->channels, std::nullopt};
-  if (config->buffer_range) {
+  // Without a device the keeper still looks for one, at the rate the library was built for.
+  StreamConfig stream_config{static_cast<std::uint32_t>(rate), config ? config->channels : 2u, kBufferFrames};
+  if (config && config->buffer_range) {
     // 256 frames keeps latency low; a device that cannot do it gets its nearest size.
     const auto [lo, hi] = *config->buffer_range;
     stream_config.buffer_frames = hi < kBufferFrames ? hi : lo > kBufferFrames ? lo : kBufferFrames;
-  }
-  const auto callback = [mixer = mixer_](Instant now, float* data, std::size_t samples, unsigned channels) {
-    render_output(*mixer, now, data, samples, channels);
-  };
-  stream_ = device->open(stream_config, callback);
-  if (!stream_) {
+  } else if (config) {
     stream_config.buffer_frames.reset();
-    stream_ = device->open(stream_config, callback);
   }
-  if (!stream_) {
-    audio_status_ = "Audio output unavailable";
-    return;
-  }
-  (void)stream_->start();
-  running_ = true;
-  audio_status_ = output_label(name, rate);
+  auto notify = [listener = status_listener_] {
+    std::lock_guard lock(listener->mutex);
+    if (listener->call) listener->call();
+  };
+  keeper_ = std::make_shared<OutputKeeper>(*host, std::move(device), stream_config, mixer_, std::move(status),
+                                           std::move(notify), keeper);
+  mixer_->with([&](MixerState& m) { m.wake = keeper_; });
 }
 
 void AudioEngine::set_output_running(bool run) {
-  if (!stream_ || running_ == run) return;
-  running_ = run;
-  if (run) {
-    if (auto error = stream_->start()) diag("could not resume audio output: " + *error);
-    return;
-  }
-  mixer_->with([](MixerState& m) { m.silence(); });
-  if (auto error = stream_->pause()) diag("could not pause audio output: " + *error);
+  if (keeper_) keeper_->set_enabled(run);
 }
 
 std::optional<std::chrono::nanoseconds> AudioEngine::sync_output_at(bool active, Instant now) {

@@ -1,16 +1,20 @@
 #pragma once
 // AudioEngine: owns the output stream and the shared state every sender copies (mixer,
-// library, tracker). Lives on the window thread; it opens the default output device once,
-// pauses the stream after three idle seconds and resumes it on demand.
+// library, tracker). Lives on the window thread. It opens the default output device; its
+// output keeper pauses the stream whenever nothing has been heard for a few seconds, resumes
+// it on the next sound and reopens the output by itself after a loss.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/device.h"
 #include "audio/instant.h"
+#include "audio/output_keeper.h"
 #include "audio/sender.h"
 #include "pack/pack_entry.h"
 #include "space/space_fx.h"
@@ -22,13 +26,16 @@ class AudioEngine {
   // Opens the system's default output (none in silent mode).
   AudioEngine(bool silent, std::vector<pack::PackEntry> entries);
   // The same on a given audio host (the offline renderer and tests use an offline device).
-  AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host);
+  AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host, KeeperOptions keeper = {});
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
 
-  // What the output is, for people: "Studio Monitor (48.0 kHz)", or why there is none.
-  const std::string& audio_status() const { return audio_status_; }
+  // What the output is, for people: "Studio Monitor (48.0 kHz)", or why there is none. It
+  // changes when the output is lost, comes back or moves to another device.
+  std::string audio_status() const;
+  // Called from any thread whenever audio_status() changed.
+  void on_status_changed(std::function<void()> listener);
   AudioSender sender() const { return AudioSender(mixer_, library_, tracker_); }
 
   // Window-thread play calls: a sender's, on this thread.
@@ -49,7 +56,8 @@ class AudioEngine {
   void set_space(const space::SpaceParams& params);
   void set_space(float width, float room, FxLevel desk) { set_space(space::SpaceParams{width, room, desk}); }
 
-  // Starts or pauses the stream; pausing drops every voice and the effect's tail.
+  // Lets the stream run (it still pauses while nothing is heard) or pauses it; pausing drops
+  // every voice and the effect's tail.
   void set_output_running(bool run);
   // Called every frame with the sound switch: keeps the output running while active and for
   // 3 s after, then pauses it. Returns how long until the caller should call again.
@@ -57,23 +65,30 @@ class AudioEngine {
   std::optional<std::chrono::nanoseconds> sync_output_at(bool active, Instant now);
 
   float sample_rate() const { return library_->sample_rate; }
-  bool has_stream() const { return stream_ != nullptr; }
-  bool running() const { return running_; }
+  bool has_stream() const { return keeper_ && keeper_->has_stream(); }
+  // The output may play (it is open and not switched off).
+  bool running() const { return has_stream() && keeper_->enabled(); }
+  // The stream is playing right now (not paused while nothing is heard).
+  bool playing() const { return keeper_ && keeper_->playing(); }
   const SharedMixer& mixer() const { return mixer_; }
   const SharedLibrary& library() const { return library_; }
 
  private:
   void mark_active(Instant now);
-  void open_output(bool silent, std::vector<pack::PackEntry> entries, AudioHost* host);
+  void open_output(bool silent, std::vector<pack::PackEntry> entries, AudioHost* host, KeeperOptions keeper);
 
   std::string audio_status_;
   SharedMixer mixer_;
   SharedLibrary library_;
   SharedTracker tracker_;
   std::optional<Instant> last_active_;
-  bool running_ = false;
   bool was_active_ = false;
-  std::unique_ptr<OutputStream> stream_;  // last member: closed first, stopping the callback
+  struct StatusListener {
+    std::mutex mutex;
+    std::function<void()> call;
+  };
+  std::shared_ptr<StatusListener> status_listener_ = std::make_shared<StatusListener>();
+  std::shared_ptr<OutputKeeper> keeper_;  // last member: closed first, stopping the callback
 };
 
 // The fixed five-key preview burst: key code, pan, large key, wait before the press and hold.

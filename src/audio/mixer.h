@@ -29,6 +29,14 @@ struct Voice {
   float lowpass = 0.0f;
 };
 
+// What queuing a voice wakes: the output stream, when it was paused for idleness.
+class OutputWake {
+ public:
+  virtual ~OutputWake() = default;
+  // Called after the mixer's lock was released; never from the output callback.
+  virtual void wake() = 0;
+};
+
 struct MixerState {
   static constexpr std::size_t kMaxVoices = 48;
 
@@ -43,6 +51,7 @@ struct MixerState {
   std::uint64_t tail_frames = 0;  // frames the effect keeps running after the last voice
   std::uint32_t duck_buffers = 0;
   float sample_rate = 44100.0f;
+  std::shared_ptr<OutputWake> wake;  // set by the engine; senders wake it after queuing
 
   // Schedules a clip. Drops silent requests and empty clips; steals the oldest voice at 48.
   void push_voice(Clip clip, Instant instant, float gain, float pan, float rate, float tone);

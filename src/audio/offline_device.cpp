@@ -5,9 +5,16 @@ namespace varnel::audio {
 class OfflineDevice : public OutputDevice {
  public:
   explicit OfflineDevice(OfflineHost& host) : host_(host) {}
-  std::optional<std::string> name() const override { return host_.spec_.name; }
-  std::optional<DeviceConfig> default_config() const override { return host_.spec_.config; }
+  std::optional<std::string> name() const override {
+    std::lock_guard lock(host_.mutex_);
+    return host_.spec_.name;
+  }
+  std::optional<DeviceConfig> default_config() const override {
+    std::lock_guard lock(host_.mutex_);
+    return host_.spec_.config;
+  }
   std::unique_ptr<OutputStream> open(const StreamConfig& config, RenderCallback callback) override {
+    std::lock_guard lock(host_.mutex_);
     host_.attempts_.push_back(config);
     if (host_.opens_++ < host_.spec_.failing_opens) return nullptr;
     auto stream = std::make_unique<OfflineStream>(config, std::move(callback), host_.spec_);
@@ -20,8 +27,36 @@ class OfflineDevice : public OutputDevice {
 };
 
 std::unique_ptr<OutputDevice> OfflineHost::default_output_device() {
+  std::lock_guard lock(mutex_);
   if (!spec_.present) return nullptr;
   return std::make_unique<OfflineDevice>(*this);
+}
+
+OfflineStream* OfflineHost::stream() const {
+  std::lock_guard lock(mutex_);
+  return stream_;
+}
+
+std::vector<StreamConfig> OfflineHost::open_attempts() const {
+  std::lock_guard lock(mutex_);
+  return attempts_;
+}
+
+void OfflineHost::set_present(bool present) {
+  std::lock_guard lock(mutex_);
+  spec_.present = present;
+  opens_ = 0;
+}
+
+void OfflineStream::listen(StreamEvents events) {
+  std::lock_guard lock(events_mutex_);
+  events_ = std::move(events);
+}
+
+void OfflineStream::lose(const std::string& why) {
+  running_ = false;
+  std::lock_guard lock(events_mutex_);
+  if (events_.lost) events_.lost(why);
 }
 
 std::optional<std::string> OfflineStream::start() {

@@ -2,7 +2,9 @@
 // An output device with no hardware behind it: the caller pulls buffers from the stream
 // with render(), choosing the instant each callback "begins". The offline renderer uses it to
 // play scripts faster than real time, and tests use it to reach every failure path.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ class OfflineStream : public OutputStream {
 
   std::optional<std::string> start() override;
   std::optional<std::string> pause() override;
+  void listen(StreamEvents events) override;
+
+  // What a device that went away does: tells the stream's listener.
+  void lose(const std::string& why);
 
   // Runs one callback of `frames` frames beginning at `now`; returns the interleaved samples.
   // Runs even while paused (the caller decides what a paused device would do).
@@ -42,8 +48,11 @@ class OfflineStream : public OutputStream {
   RenderCallback callback_;
   OfflineDeviceSpec spec_;
   std::vector<float> buffer_;
-  bool running_ = false;
-  int starts_ = 0, pauses_ = 0;
+  // Started and paused from the engine's threads while a test renders and reads.
+  std::atomic<bool> running_{false};
+  std::atomic<int> starts_{0}, pauses_{0};
+  std::mutex events_mutex_;
+  StreamEvents events_;
 };
 
 class OfflineHost : public AudioHost {
@@ -52,11 +61,14 @@ class OfflineHost : public AudioHost {
   std::unique_ptr<OutputDevice> default_output_device() override;
 
   // The stream most recently opened (owned by whoever opened it), and every config tried.
-  OfflineStream* stream() const { return stream_; }
-  const std::vector<StreamConfig>& open_attempts() const { return attempts_; }
+  OfflineStream* stream() const;
+  std::vector<StreamConfig> open_attempts() const;
+  // Whether the device is there; a device that comes back takes new opens as at first.
+  void set_present(bool present);
 
  private:
   friend class OfflineDevice;
+  mutable std::mutex mutex_;  // the engine's keeper opens from its own thread
   OfflineDeviceSpec spec_;
   OfflineStream* stream_ = nullptr;
   std::vector<StreamConfig> attempts_;

@@ -46,7 +46,13 @@ KeyVoice key_voice(std::uint32_t key, bool press, bool pitch_variation, float ga
 }
 
 void AudioSender::push(Clip clip, Instant now, float gain, float pan, float rate, float tone) const {
-  mixer_->with([&](MixerState& m) { m.push_voice(std::move(clip), now, gain, pan, rate, tone); });
+  std::shared_ptr<OutputWake> wake;
+  mixer_->with([&](MixerState& m) {
+    m.push_voice(std::move(clip), now, gain, pan, rate, tone);
+    wake = m.wake;
+  });
+  // Outside the lock: resuming a paused stream renders its first buffer, which takes it.
+  if (wake) wake->wake();
 }
 
 void AudioSender::play_key_paired_at(Instant now, const KeySound& sound) const {

@@ -74,8 +74,10 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
   } else {
     apply_preset(state, cli.view);
   }
-  // 8. Status item; 9. listener. Both ask for repaints through the shell's context.
+  // 8. Status item; 9. listener. Both ask for repaints through the shell's context, and so
+  //    does the engine when its output is lost, comes back or moves.
   auto repaint = [context] { context->request_repaint(); };
+  engine->on_status_changed(repaint);
   auto tray = std::make_unique<background::TrayController>(normal, repaint);
   auto listener = std::make_unique<background::GlobalListener>(repaint);
   background::SenderSounds sounds(engine->sender());
@@ -120,8 +122,9 @@ void VarnelApp::bring_in_outside(shell::Frame& frame) {
   state::AppSettings& s = state_.settings;
   // 1. Focus.
   state_.window_focused = frame.focused && window_visible_;
-  // 2. Space parameters.
+  // 2. Space parameters, and the output's status (it changes when the output is lost).
   engine_->set_space(s.space_width, s.space_room, s.desk_echo);
+  state_.audio_status = engine_->audio_status();
   // 3. Preload the selected sound when it changed.
   const PreloadKey key{s.active_switch, s.case_ring, s.kick};
   if (preloaded_key_ != key) {

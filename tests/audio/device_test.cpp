@@ -1,9 +1,9 @@
-// The engine on the system's real audio output (SDL2 audio). Run inside tools/test-env.sh,
-// whose PulseAudio server plays into a null sink; skipped when no sound server answers.
+// The engine on the system's real audio output (the sound server's own protocol). Run inside
+// tools/test-env.sh, whose sound server plays into a null sink; skipped when none answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "audio/engine.h"
@@ -19,12 +19,6 @@ std::uint64_t frames(const AudioEngine& engine) {
   return n;
 }
 
-std::size_t thread_count() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 // Waits until the callback has mixed more than `after` frames.
 bool callbacks_run(const AudioEngine& engine, std::uint64_t after) {
   for (int i = 0; i < 500; ++i) {
@@ -34,40 +28,102 @@ bool callbacks_run(const AudioEngine& engine, std::uint64_t after) {
   return false;
 }
 
-TEST(SystemOutput, OpensTheDefaultDeviceAndMixes) {
+// What the sound server says about Varnel's stream: "yes" or "no" for corked, "" when none.
+std::string corked_on_server() {
+  FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char line[512];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  // One block per stream; ours names the application.
+  std::size_t at = 0;
+  while ((at = out.find("Sink Input #", at)) != std::string::npos) {
+    const std::size_t end = out.find("Sink Input #", at + 1);
+    const std::string block = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end;
+    if (block.find("application.name = \"Varnel\"") == std::string::npos) continue;
+    const std::size_t c = block.find("Corked: ");
+    if (c != std::string::npos) return block.substr(c + 8, block.find('\n', c) - c - 8);
+  }
+  return "";
+}
+
+template <typename F>
+bool eventually(F&& done, int seconds = 20) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return done();
+}
+
+// Plays a Return accent and waits until it was mixed to its end.
+bool plays_to_the_end(AudioEngine& engine, std::uint64_t after) {
+  engine.play_return_sound(ReturnSound::CrispSnap, 1.0f, 0.0f);
+  if (!callbacks_run(engine, after)) return false;
+  return eventually([&] {
+    bool done = false;
+    engine.mixer()->with([&](MixerState& m) { done = m.voices.empty(); });
+    return done;
+  });
+}
+
+TEST(SystemOutput, OpensTheDefaultDevicePlaysAndPausesWhileNothingIsHeard) {
   AudioEngine engine(false, {});
   if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
-  const std::string& label = engine.audio_status();
+  const std::string label = engine.audio_status();
   EXPECT_TRUE(label.ends_with(" kHz)")) << label;
   EXPECT_NE(label.find(" ("), std::string::npos);
   EXPECT_GE(engine.sample_rate(), 8000.0f);
   EXPECT_TRUE(engine.running());
 
-  ASSERT_TRUE(callbacks_run(engine, 0));
+  // Opened paused: nothing to hear, so no callback has run.
+  EXPECT_FALSE(engine.playing());
+  EXPECT_EQ(frames(engine), 0u);
+
+  ASSERT_TRUE(plays_to_the_end(engine, 0));
   std::uint64_t buffer = 0;
   engine.mixer()->with([&](MixerState& m) { buffer = m.buffer_frames; });
   EXPECT_GT(buffer, 0u);
   EXPECT_LE(buffer, 8192u);
 
-  // A Return accent is mixed and ends.
-  engine.play_return_sound(ReturnSound::CrispSnap, 1.0f, 0.0f);
-  bool done = false;
-  for (int i = 0; i < 300 && !done; ++i) {
-    std::this_thread::sleep_for(milliseconds(10));
-    engine.mixer()->with([&](MixerState& m) { done = m.voices.empty(); });
-  }
-  EXPECT_TRUE(done);
-
-  // Paused: no callbacks, and no audio thread left spinning on silence; resumed: they come back.
-  const std::size_t threads_running = thread_count();
-  engine.set_output_running(false);
-  EXPECT_LT(thread_count(), threads_running);
-  std::this_thread::sleep_for(milliseconds(100));
+  // A few seconds of silence later the stream pauses: no more callbacks, no buffers written,
+  // and the server holds the stream corked.
+  ASSERT_TRUE(eventually([&] { return !engine.playing(); }));
   const std::uint64_t paused_at = frames(engine);
-  std::this_thread::sleep_for(milliseconds(200));
+  std::this_thread::sleep_for(milliseconds(300));
   EXPECT_EQ(frames(engine), paused_at);
-  engine.set_output_running(true);
-  EXPECT_TRUE(callbacks_run(engine, paused_at));
+  if (std::system("pactl info >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(corked_on_server(), "yes");
+  }
+
+  // The next sound resumes it.
+  ASSERT_TRUE(plays_to_the_end(engine, paused_at));
+  EXPECT_TRUE(engine.playing());
+  if (std::system("pactl info >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(corked_on_server(), "no");
+  }
+}
+
+TEST(SystemOutput, SoundComesBackAfterTheServerRestarts) {
+  const char* restart = std::getenv("VARNEL_TEST_RESTART_AUDIO");
+  if (restart == nullptr) GTEST_SKIP() << "not inside the test environment";
+  AudioEngine engine(false, {});
+  if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
+  const std::string label = engine.audio_status();
+  // Restarted twice: once while paused for idleness and once while playing.
+  for (const bool playing : {false, true}) {
+    if (playing) engine.play_return_sound(ReturnSound::DeepThock, 1.0f, 0.0f);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(std::system((std::string("bash ") + restart + " 0.5").c_str()), 0);
+    ASSERT_TRUE(eventually([&] { return engine.has_stream() && engine.audio_status() == label; }))
+        << engine.audio_status();
+    ASSERT_TRUE(plays_to_the_end(engine, frames(engine))) << "playing: " << playing;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Varnel: audio output lost: "), std::string::npos) << err;
+    EXPECT_NE(err.find("Varnel: audio output is back: " + label), std::string::npos) << err;
+  }
 }
 
 TEST(SystemOutput, SilentModeOpensNothing) {

@@ -14,8 +14,9 @@ const int kDriver = setenv("SDL_AUDIODRIVER", "dummy", 1);
 
 TEST(DummyOutput, AnsweringOnlyByOpeningStillGivesAStream) {
   ASSERT_EQ(kDriver, 0);
-  AudioEngine engine(false, {});
+  AudioEngine engine(false, {}, sdl_audio_host());
   ASSERT_TRUE(engine.has_stream()) << engine.audio_status();
+  engine.play_return_sound(ReturnSound::SoftChime, 1.0f, 0.0f);  // a paused stream calls back nothing
   EXPECT_TRUE(engine.audio_status().ends_with(" kHz)")) << engine.audio_status();
   std::uint64_t frames = 0;
   for (int i = 0; i < 300 && frames == 0; ++i) {

@@ -64,7 +64,7 @@ TEST(AudioEngine, BufferSizeIsClampedAndRetriedWithTheDefault) {
     AudioEngine engine(false, no_packs(), host);
     ASSERT_EQ(host.open_attempts().size(), 1u);
     EXPECT_EQ(host.open_attempts()[0].buffer_frames, c.want);
-    EXPECT_EQ(host.stream()->starts(), 1);
+    EXPECT_EQ(host.stream()->starts(), 0);  // opened paused: nothing to hear yet
     EXPECT_TRUE(engine.running());
   }
   OfflineDeviceSpec once;
@@ -97,7 +97,7 @@ class Idle : public ::testing::Test {
 
 TEST_F(Idle, SyncOutputPausesThreeSecondsAfterActivity) {
   EXPECT_EQ(engine_.sync_output_at(true, t0_), std::nullopt);
-  EXPECT_TRUE(stream().running());
+  EXPECT_TRUE(engine_.running());
   const auto wait = engine_.sync_output_at(false, t0_ + milliseconds(1200));
   // The first inactive call after activity counts as activity: 3 s from it.
   ASSERT_TRUE(wait.has_value());
@@ -108,14 +108,17 @@ TEST_F(Idle, SyncOutputPausesThreeSecondsAfterActivity) {
   EXPECT_TRUE(engine_.running());
   EXPECT_EQ(engine_.sync_output_at(false, t0_ + milliseconds(4200)), std::nullopt);
   EXPECT_FALSE(engine_.running());
+  // Switched off, a queued sound does not start the stream; activity lets it.
+  engine_.sender().play_return_sound(ReturnSound::SoftChime, 1.0f, 0.0f);
   EXPECT_FALSE(stream().running());
-  // Activity resumes it.
   engine_.sync_output_at(true, t0_ + milliseconds(5000));
+  EXPECT_TRUE(engine_.running());
   EXPECT_TRUE(stream().running());
-  EXPECT_EQ(stream().starts(), 2);
 }
 
 TEST_F(Idle, NeverActivePausesAtOnce) {
+  engine_.sender().play_return_sound(ReturnSound::SoftChime, 1.0f, 0.0f);
+  EXPECT_TRUE(stream().running());
   EXPECT_EQ(engine_.sync_output_at(false, t0_), std::nullopt);
   EXPECT_FALSE(stream().running());
   EXPECT_EQ(stream().pauses(), 1);
@@ -153,19 +156,17 @@ TEST_F(Idle, TinyPreviewsDoNotWakeTheOutput) {
   EXPECT_TRUE(engine_.running());
 }
 
-TEST(AudioEngine, StartAndPauseErrorsAreReported) {
+TEST(AudioEngine, PauseErrorsAreReported) {
   OfflineDeviceSpec spec;
-  spec.start_error = "device went away";
   spec.pause_error = "busy";
   OfflineHost host(spec);
   AudioEngine engine(false, no_packs(), host);
+  engine.preview_return_sound(ReturnSound::SoftChime, 1.0f);
   ::testing::internal::CaptureStderr();
   engine.set_output_running(false);
-  engine.set_output_running(true);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Varnel: could not pause audio output: busy\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("Varnel: could not resume audio output: device went away\n"), std::string::npos) << err;
-  EXPECT_TRUE(engine.running());
+  EXPECT_EQ(err, "Varnel: could not pause audio output: busy\n");
+  EXPECT_FALSE(engine.running());
 }
 
 // Sender calls, read back from the voice they queue.

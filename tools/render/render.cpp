@@ -147,7 +147,8 @@ std::variant<Rendered, std::string> render(const Script& script, std::vector<pac
   spec.name = "Offline Renderer";
   spec.config = audio::DeviceConfig{script.sample_rate, 2, std::make_pair(1u, 1u << 20)};
   audio::OfflineHost host(spec);
-  audio::AudioEngine engine(false, std::move(entries), host);
+  // The script's own pauses are the only ones: no pause for idleness on this timeline.
+  audio::AudioEngine engine(false, std::move(entries), host, audio::KeeperOptions{std::chrono::milliseconds(0)});
   audio::OfflineStream* stream = host.stream();
   if (stream == nullptr) return std::string("the offline device did not open");
   engine.set_space(script.space);

@@ -124,7 +124,7 @@ class SdlHost : public AudioHost {
 
 }  // namespace
 
-AudioHost& system_audio_host() {
+AudioHost& sdl_audio_host() {
   static SdlHost host;
   return host;
 }
