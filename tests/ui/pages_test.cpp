@@ -97,6 +97,7 @@ TEST_F(PagesTest, WakeLinkOnlyForManualSleepAndItClearsEveryCause) {
 }
 
 TEST_F(PagesTest, StatusLinkAsksForThePermissionAndTheOffBillboardTurnsTheSoundOn) {
+  state.input_access = state::InputAccess::Accessibility;
   click("Hear it in every app", "link");
   EXPECT_TRUE(state.permission_prompt_requested);
   state.listener_running = true;
@@ -106,6 +107,21 @@ TEST_F(PagesTest, StatusLinkAsksForThePermissionAndTheOffBillboardTurnsTheSoundO
   state.settings.enabled = false;
   click("Turn sound on", "button");
   EXPECT_TRUE(state.settings.enabled);
+}
+
+TEST_F(PagesTest, StatusLinkOnLinuxOpensThePermissionViewOrIsNotShown) {
+  state.input_access = state::InputAccess::InputDevices;
+  state.listener_partial = true;  // XWayland stands in
+  click("Hear it in every app", "link");
+  EXPECT_FALSE(state.permission_prompt_requested);
+  EXPECT_EQ(state.onboarding_step, 1);
+  EXPECT_TRUE(state.permission_lost);  // every way out returns to the pages
+
+  state = state::RuntimeState("test output");
+  state.input_access = state::InputAccess::X11;
+  h.frame(app());
+  h.frame(app());
+  EXPECT_EQ(node("Hear it in every app"), nullptr);  // nothing to grant on X11
 }
 
 // [SECTION] Tune page
@@ -245,6 +261,52 @@ TEST_F(PagesTest, LostPermissionVariantFinishesInsteadOfMovingOn) {
   EXPECT_FALSE(state.onboarding_step);
   EXPECT_FALSE(state.permission_lost);
   EXPECT_FALSE(state.settings.heard_every_app);  // the permission was not given back
+}
+
+TEST_F(PagesTest, PermissionStepOffersWhatEachPlatformCanDo) {
+  state.onboarding_step = 1;
+  state.input_access = state::InputAccess::X11;
+  h.frame(app());
+  h.frame(app());
+  EXPECT_EQ(node("Open System Settings"), nullptr);
+  EXPECT_EQ(node("Copy command"), nullptr);
+  EXPECT_NE(node("Only in this window", "button"), nullptr);
+
+  state.input_access = state::InputAccess::InputDevices;
+  click("Copy command", "button");
+  EXPECT_STREQ(ImGui::GetClipboardText(), "sudo usermod -aG input $USER");
+  EXPECT_FALSE(state.permission_prompt_requested);
+  h.frame(app());
+  EXPECT_NE(node("Copied", "button"), nullptr);
+  EXPECT_EQ(state.onboarding_step, 1);
+  click("Only in this window", "button");
+  EXPECT_EQ(state.onboarding_step, 2);
+
+  state.onboarding_step = 1;
+  state.input_access = state::InputAccess::Accessibility;
+  click("Open System Settings", "button");
+  EXPECT_TRUE(state.permission_prompt_requested);
+}
+
+TEST_F(PagesTest, AccessCardOffersWhatEachPlatformCanDo) {
+  state.page = page::kSettings;
+  state.input_access = state::InputAccess::X11;
+  h.frame(app());
+  h.frame(app());
+  EXPECT_EQ(node("Open System Settings"), nullptr);
+  EXPECT_EQ(node("Copy command"), nullptr);
+
+  state.input_access = state::InputAccess::InputDevices;
+  click("Copy command", "button");
+  EXPECT_STREQ(ImGui::GetClipboardText(), "sudo usermod -aG input $USER");
+  state.listener_running = true;  // nothing to manage once running
+  h.frame(app());
+  EXPECT_EQ(node("Copy command"), nullptr);
+  EXPECT_EQ(node("Manage in System Settings"), nullptr);
+
+  state.input_access = state::InputAccess::Accessibility;
+  click("Manage in System Settings", "link");
+  EXPECT_TRUE(state.permission_prompt_requested);
 }
 
 TEST_F(PagesTest, OnboardingBackgroundMovesTheWindowButItsControlsDoNot) {

@@ -27,6 +27,23 @@ TEST(SoundStatusRow, FirstConditionThatHoldsDecides) {
     EXPECT_EQ(row.dot_inactive, c.inactive) << c.text;
     EXPECT_EQ(row.link, c.link) << c.text;
   }
+  // On Linux: XWayland standing in hears some programs; X11 has nothing to offer.
+  const Case linux_cases[] = {
+      {false, false, 15.0f, false, "Playing in XWayland apps only", true, StatusLink::HearEveryApp},
+      {false, false, 15.0f, true, "Playing in every app", false, StatusLink::None},
+      {true, true, 15.0f, false, "Asleep \xC2\xB7 plays at 15%", true, StatusLink::Wake},
+  };
+  for (const Case& c : linux_cases) {
+    const StatusRow row = status_row(c.sleeping, c.sleep_now, c.sleep_volume, c.running, true);
+    EXPECT_EQ(row.text, c.text);
+    EXPECT_EQ(row.dot_inactive, c.inactive) << c.text;
+    EXPECT_EQ(row.link, c.link) << c.text;
+  }
+  {
+    const StatusRow row = status_row(false, false, 15.0f, false, false, /*access_link=*/false);
+    EXPECT_EQ(row.text, "Playing in this window only");
+    EXPECT_EQ(row.link, StatusLink::None);
+  }
   EXPECT_EQ(status_link_text(StatusLink::Wake), "Wake");
   EXPECT_EQ(status_link_text(StatusLink::HearEveryApp), "Hear it in every app");
 }

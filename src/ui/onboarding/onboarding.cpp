@@ -79,15 +79,8 @@ void hint(std::string_view action, std::string_view effect) {
   ImGui::Dummy({chip.x + 12.0f + effect_size.x, h});
 }
 
-void steps(bool done) {
-  struct Step {
-    std::string_view title, subtitle;
-  };
-  static constexpr std::array<Step, 3> kSteps{{
-      {"Click Open System Settings", "If macOS asks first, choose Open System Settings there"},
-      {"Switch on Varnel", "in the Accessibility list"},
-      {"Come back here", "This page moves on by itself"},
-  }};
+void steps(bool done, const AccessTexts& texts) {
+  const std::array<StepText, 3>& kSteps = texts.steps;
   ImDrawList* painter = ImGui::GetWindowDrawList();
   for (std::size_t i = 0; i < kSteps.size(); ++i) {
     if (i > 0) widgets::space(16.0f);
@@ -135,11 +128,17 @@ void pictured_switch(bool on) {
   ImGui::Dummy({42.0f, 24.0f});
 }
 
-void system_settings_panel(bool done, const cover::CoverColors& icon_colours) {
+void system_settings_panel(bool done, const cover::CoverColors& icon_colours, const AccessTexts& texts) {
   tune_page::framed(theme::card, std::nullopt, 18.0f, 16.0f, 16.0f, [&] {
-    block("Privacy & Security \xC2\xB7 Accessibility", Family::Manrope600, 12.0f, theme::muted);
+    block(texts.panel_caption, Family::Manrope600, 12.0f, theme::muted);
     widgets::space(6.0f + 14.0f);
     tune_page::framed(theme::ink, theme::line, 12.0f, 14.0f, 12.0f, [&] {
+      if (!texts.command.empty()) {
+        // Access is given by a command: show it as it is typed.
+        block(std::string("$ ").append(texts.command), Family::Manrope700, 14.5f, theme::text,
+              widgets::available_width());
+        return;
+      }
       ImDrawList* painter = ImGui::GetWindowDrawList();
       const ImVec2 row = ImGui::GetCursorScreenPos();
       const float width = widgets::available_width();
@@ -163,7 +162,7 @@ void system_settings_panel(bool done, const cover::CoverColors& icon_colours) {
                         theme::text, msg);
       ImGui::Dummy({18.0f + ts.x, ts.y});
     } else {
-      block("Waiting for the switch", Family::Manrope600, 13.0f, theme::muted);
+      block(texts.panel_waiting, Family::Manrope600, 13.0f, theme::muted);
     }
   });
 }
@@ -297,14 +296,15 @@ void step_pick(state::RuntimeState& state, audio::AudioEngine& engine) {
 void step_permission(state::RuntimeState& state) {
   const bool lost = state.permission_lost;
   const bool running = state.listener_running;
+  const AccessTexts& texts = access_texts(state.input_access);
   if (lost) {
-    heading("Varnel can't hear your typing right now",
-            "macOS is no longer letting Varnel notice key presses in other apps, so it only plays in this window. "
-            "Turn it back on to hear it everywhere.");
+    heading(texts.lost_title, texts.lost_subtitle);
   } else {
-    heading("Let Varnel hear your typing",
-            "macOS asks before any app can notice key presses. Varnel only uses them to play a sound. It never "
-            "records or sends what you type.");
+    heading(texts.title, texts.subtitle);
+  }
+  if (state.listener_partial) {
+    widgets::space(10.0f);
+    block(kPartialNote, Family::Manrope600, 14.0f, theme::text, std::min(widgets::available_width(), 560.0f));
   }
   widgets::space(28.0f);
 
@@ -314,28 +314,43 @@ void step_permission(state::RuntimeState& state) {
   const float right_w = std::max(avail - left_w - 44.0f, 120.0f);
   const float left_h = tune_page::column(start.x, left_w, [&] {
     widgets::space(8.0f);
-    steps(running);
+    steps(running, texts);
   });
   ImGui::SetCursorScreenPos(start);
   const auto catalogue = pack::builtin_packs();
   const cover::CoverColors icon =
       sound_page::pack_display(0, catalogue.empty() ? std::string_view() : catalogue[0].name).colors;
   const float right_h =
-      tune_page::column(start.x + left_w + 44.0f, right_w, [&] { system_settings_panel(running, icon); });
+      tune_page::column(start.x + left_w + 44.0f, right_w, [&] { system_settings_panel(running, icon, texts); });
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy({avail, std::max(left_h, right_h)});
   widgets::space(30.0f);
 
   if (!running) {
     const ImVec2 row = ImGui::GetCursorScreenPos();
-    const Response open = widgets::primary_button("Open System Settings");
-    if (open.clicked) state.permission_prompt_requested = true;
     const ImVec2 only = theme::text_size(Family::Manrope700, 15.0f, "Only in this window");
-    ImGui::SetCursorScreenPos({open.max.x + 18.0f, row.y + (open.size().y - only.y) * 0.5f});
+    // Where nothing can be done (X11), only the way on is offered.
+    float next_x = row.x, row_h = only.y;
+    if (!texts.grant_button.empty()) {
+      // A command is copied for the user to run; the label says once it is on the clipboard.
+      ImGuiStorage* storage = ImGui::GetStateStorage();
+      const ImGuiID copied = ImGui::GetID("command-copied");
+      const bool said = storage->GetBool(copied, false);
+      const Response open = widgets::primary_button(texts.command.empty() || !said ? texts.grant_button : kCopied);
+      if (open.clicked && !texts.command.empty()) {
+        ImGui::SetClipboardText(std::string(texts.command).c_str());
+        storage->SetBool(copied, true);
+      } else if (open.clicked) {
+        state.permission_prompt_requested = true;
+      }
+      next_x = open.max.x + 18.0f;
+      row_h = open.size().y;
+    }
+    ImGui::SetCursorScreenPos({next_x, row.y + (row_h - only.y) * 0.5f});
     if (widgets::text_button("Only in this window", Family::Manrope700, 15.0f, theme::muted).clicked) {
       go_forward(state, after_permission_step(lost));
     }
-    ImGui::SetCursorScreenPos({row.x, open.max.y});
+    ImGui::SetCursorScreenPos({row.x, row.y + row_h});
     return;
   }
   std::optional<double> seen;

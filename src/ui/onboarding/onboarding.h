@@ -6,6 +6,7 @@
 
 #include "ui/cover/cover.h"
 #include "ui/frame/frame.h"
+#include "ui/platform_texts/platform_texts.h"
 
 namespace varnel::state {
 struct RuntimeState;
@@ -24,9 +25,10 @@ void draw(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag& dr
 // min(available width, 560).
 void heading(std::string_view title, std::string_view subtitle);
 // The numbered list of the permission step; all badges solid once `done`.
-void steps(bool done);
-// The picture of the System Settings list with the program's switch.
-void system_settings_panel(bool done, const cover::CoverColors& icon_colours);
+void steps(bool done, const AccessTexts& texts);
+// The picture beside the steps: the System Settings list with the program's switch, or, where
+// access is given by a command, that command.
+void system_settings_panel(bool done, const cover::CoverColors& icon_colours, const AccessTexts& texts);
 // A drawn 42 × 24 switch inside that picture; off, it has two rings that draw the eye.
 void pictured_switch(bool on);
 // One line of the menu-bar step: an outlined chip with the action, then its effect.

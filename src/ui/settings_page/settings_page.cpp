@@ -5,6 +5,7 @@
 #include "sleep/trigger_kinds.h"
 #include "state/runtime_state.h"
 #include "ui/frame/frame.h"
+#include "ui/platform_texts/platform_texts.h"
 #include "ui/tune_page/layout.h"
 #include "ui/widgets/widgets.h"
 
@@ -18,10 +19,13 @@ namespace {
 // The card that tells whether the sound reaches every app, with the way to change it.
 void access_card(state::RuntimeState& state) {
   const bool running = state.listener_running;
+  const AccessTexts& texts = access_texts(state.input_access);
   ImDrawList* painter = ImGui::GetWindowDrawList();
   tune_page::framed(theme::card, std::nullopt, 18.0f, 16.0f, 16.0f, [&] {
     // Header: the dot and the title, 10 pt apart, centred on one line.
-    const std::string_view title = running ? "Plays in every app" : "Only in this window";
+    const std::string_view title = running                  ? "Plays in every app"
+                                   : state.listener_partial ? "Plays in XWayland apps only"
+                                                            : "Only in this window";
     const ImVec2 title_size = theme::text_size(Family::Manrope800, 17.0f, title);
     const ImVec2 row = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({row.x, row.y + (title_size.y - 8.0f) * 0.5f});
@@ -31,16 +35,29 @@ void access_card(state::RuntimeState& state) {
     ImGui::Dummy({widgets::available_width(), title_size.y});
     widgets::space(8.0f);
 
-    tune_page::text_label(running ? "macOS lets Varnel notice key presses, so it plays while you type anywhere. It "
-                                    "never records or sends what you type."
-                                  : "To play while you type in other apps, switch on Varnel under Accessibility in "
-                                    "System Settings. It never records or sends what you type.",
-                          Family::Manrope500, 12.5f, theme::muted, widgets::available_width());
+    if (state.listener_partial && !running) {
+      tune_page::text_label(kPartialNote, Family::Manrope500, 12.5f, theme::muted, widgets::available_width());
+      widgets::space(6.0f);
+    }
+    tune_page::text_label(running ? texts.card_running : texts.card_missing, Family::Manrope500, 12.5f, theme::muted,
+                          widgets::available_width());
+    // Each platform offers what can be done there, and nothing where nothing can.
+    const std::string_view action = running ? texts.card_manage_link : texts.card_button;
+    if (action.empty()) return;
     widgets::space(8.0f);
-    const Response r = running ? widgets::icon_link("Manage in System Settings", widgets::Icon::External,
-                                                    theme::text, 12.5f, false)
-                               : widgets::secondary_button("Open System Settings", widgets::Icon::External);
-    if (r.clicked) state.permission_prompt_requested = true;
+    // Once the command is on the clipboard, the button says so.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID copied = ImGui::GetID("command-copied");
+    const Response r = running ? widgets::icon_link(action, widgets::Icon::External, theme::text, 12.5f, false)
+                       : texts.command.empty() ? widgets::secondary_button(action, widgets::Icon::External)
+                                               : widgets::secondary_button(storage->GetBool(copied) ? kCopied : action);
+    if (!r.clicked) return;
+    if (!running && !texts.command.empty()) {
+      ImGui::SetClipboardText(std::string(texts.command).c_str());
+      storage->SetBool(copied, true);
+    } else {
+      ask_for_access(state);
+    }
   });
 }
 

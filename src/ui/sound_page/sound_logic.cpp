@@ -22,14 +22,17 @@ constexpr std::array<std::array<pack::Rgb, 2>, 3> kFallbackColors{{
 
 }  // namespace
 
-StatusRow status_row(bool is_sleeping, bool sleep_now, float sleep_volume, bool listener_running) {
+StatusRow status_row(bool is_sleeping, bool sleep_now, float sleep_volume, bool listener_running,
+                     bool listener_partial, bool access_link) {
   if (is_sleeping) {
     const long percent = std::lround(sleep_volume);
     return {"Asleep \xC2\xB7 plays at " + std::to_string(percent) + "%", true,
             sleep_now ? StatusLink::Wake : StatusLink::None};
   }
   if (listener_running) return {"Playing in every app", false, StatusLink::None};
-  return {"Playing in this window only", true, StatusLink::HearEveryApp};
+  const StatusLink link = access_link ? StatusLink::HearEveryApp : StatusLink::None;
+  if (listener_partial) return {"Playing in XWayland apps only", true, link};
+  return {"Playing in this window only", true, link};
 }
 
 std::string_view status_link_text(StatusLink link) {

@@ -21,8 +21,11 @@ struct StatusRow {
   StatusLink link;
 };
 
-// First condition that holds: asleep, playing everywhere, or only in this window.
-StatusRow status_row(bool is_sleeping, bool sleep_now, float sleep_volume, bool listener_running);
+// First condition that holds: asleep, playing everywhere, only in the programs that run
+// through XWayland (`listener_partial`), or only in this window. `access_link`: the platform
+// has a way to be heard everywhere to offer (none on X11).
+StatusRow status_row(bool is_sleeping, bool sleep_now, float sleep_volume, bool listener_running,
+                     bool listener_partial = false, bool access_link = true);
 
 // "Wake" and "Hear it in every app" as the link labels.
 std::string_view status_link_text(StatusLink link);

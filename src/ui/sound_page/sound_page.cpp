@@ -19,6 +19,7 @@
 #include "state/profiles.h"
 #include "state/runtime_state.h"
 #include "ui/cover/cover.h"
+#include "ui/platform_texts/platform_texts.h"
 #include "ui/cover/press.h"
 #include "ui/frame/frame.h"
 #include "ui/layout/preview.h"
@@ -140,7 +141,7 @@ void status_line(state::RuntimeState& state, ImVec2 pos, const StatusRow& row) {
   if (wake) {
     state.wake();
   } else {
-    state.permission_prompt_requested = true;
+    ask_for_access(state);
   }
 }
 
@@ -187,7 +188,8 @@ void billboard(state::RuntimeState& state, const Packs& packs) {
     pill_text_h = theme::text_size(Family::Manrope800, 11.0f, "In use").y;
     title = clipped(name, Family::Manrope800, billboard_name_size(name), theme::text, 2, col_w);
     description = clipped(display.description, Family::Manrope500, 13.5f, theme::muted, 3, col_w);
-    status = status_row(sleeping, state.sleep_now, s.sleep_volume, state.listener_running);
+    status = status_row(sleeping, state.sleep_now, s.sleep_volume, state.listener_running, state.listener_partial,
+                        !access_texts(state.input_access).status_link.empty());
     status_h = theme::text_size(Family::Manrope500, 12.5f, status.text).y;
     column_h = (pill_text_h + 12.0f) + 6.0f + title.extent.y + 2.0f + 6.0f + description.extent.y + 6.0f +
                status_h + 10.0f + 38.0f;
