@@ -124,6 +124,15 @@ TEST(BuiltinPacks, EachPackMeetsItsFamilyTargets) {
     for (const auto& miss : packgen::check_family(recipes[i], m[i], m[0])) ADD_FAILURE() << miss;
 }
 
+TEST(BuiltinPacks, SoundLikeRecordingsNotLikeASynthesiser) {
+  // Noisy decays rather than tones over silence, variations that differ, loudness as designed,
+  // and nothing cut off before it has died away.
+  const auto& m = loaded().measures;
+  const auto recipes = packgen::recipes();
+  for (std::size_t i = 0; i < m.size(); ++i)
+    for (const auto& miss : packgen::check_realism(recipes[i], m[i])) ADD_FAILURE() << miss;
+}
+
 TEST(BuiltinPacks, OrderingsAndDistinctness) {
   const auto& m = loaded().measures;
   for (const auto& miss : packgen::check_orderings(m)) ADD_FAILURE() << miss;

@@ -127,6 +127,8 @@ int measure(std::vector<std::string> ids) {
   std::printf("%s\n", table_header().c_str());
   for (std::size_t i = 0; i < ids.size(); ++i)
     std::printf("%s\n", table_row(m[i], loudness_error(recipe_for(ids[i]), m[i])).c_str());
+  std::printf("\n%s\n", release_header().c_str());
+  for (const auto& pm : m) std::printf("%s\n", release_row(pm).c_str());
   if (std::getenv("PACKGEN_SPREADS"))
     for (const auto& pm : m) std::printf("%s\n", spread_row(pm).c_str());
   std::vector<std::string> fails;

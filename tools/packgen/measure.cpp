@@ -169,6 +169,7 @@ ClipMeasure measure_clip(std::span<const float> x, double rate, bool spectrum) {
       break;
     }
   m.attack_ms = 1000.0 * static_cast<double>(rise - onset) / rate;
+  m.peak_ms = 1000.0 * static_cast<double>(std::max_element(env.begin(), env.end()) - env.begin() - static_cast<std::ptrdiff_t>(onset)) / rate;
   m.t40_ms = 1000.0 * static_cast<double>(last - onset) / rate;
   for (float s : x) {
     m.energy += static_cast<double>(s) * s;
@@ -238,10 +239,14 @@ PackMeasure measure_pack(std::string_view id, const pack::SoundPack& p) {
   for (const auto& s : p.normal) {
     press.push_back(measure_clip(*s.down, rate));
     burst.push_back(measure_clip(*s.down_burst, rate, false));
-    up.push_back(measure_clip(*s.up, rate, false));
+    up.push_back(measure_clip(*s.up, rate));
     up_fast.push_back(measure_clip(*s.up_fast, rate, false));
   }
-  for (const auto& s : p.large) large.push_back(measure_clip(*s.down, rate, false));
+  std::vector<ClipMeasure> large_up;
+  for (const auto& s : p.large) {
+    large.push_back(measure_clip(*s.down, rate));
+    large_up.push_back(measure_clip(*s.up, rate, false));
+  }
   auto field = [](const std::vector<ClipMeasure>& v, auto get) {
     std::vector<double> out;
     for (const auto& c : v) out.push_back(get(c));
@@ -268,6 +273,30 @@ PackMeasure measure_pack(std::string_view id, const pack::SoundPack& p) {
   pm.up_fast_db = db(median_of(field(up_fast, energy)) / e_press);
   pm.large_db = db(median_of(field(large, energy)) / e_press);
   pm.up_attack_ms = median_of(field(up, [](const ClipMeasure& c) { return c.attack_ms; }));
+  // Medians of a list of clip measures, field by field (spectral fields only where measured).
+  auto medians = [&](const std::vector<ClipMeasure>& v) {
+    ClipMeasure out;
+    out.attack_ms = median_of(field(v, [](const ClipMeasure& c) { return c.attack_ms; }));
+    out.t40_ms = median_of(field(v, [](const ClipMeasure& c) { return c.t40_ms; }));
+    out.centroid_hz = median_of(field(v, [](const ClipMeasure& c) { return c.centroid_hz; }));
+    out.peak_ms = median_of(field(v, [](const ClipMeasure& c) { return c.peak_ms; }));
+    out.energy = median_of(field(v, [](const ClipMeasure& c) { return c.energy; }));
+    for (std::size_t b = 0; b < 5; ++b)
+      out.bands[b] = median_of(field(v, [b](const ClipMeasure& c) { return c.bands[b]; }));
+    return out;
+  };
+  pm.up_median = medians(up);
+  pm.large_median = medians(large);
+  pm.large_up_t40_ms = median_of(field(large_up, [](const ClipMeasure& c) { return c.t40_ms; }));
+  pm.large_up_db = db(median_of(field(large_up, energy)) / pm.large_median.energy);
+  {
+    double lo = 1e9, hi = -1e9;
+    for (std::size_t i = 0; i < up.size(); ++i) {
+      const double d = db(up[i].energy / press[i].energy);
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    pm.up_db_range = up.empty() ? 0 : hi - lo;
+  }
 
   std::vector<double> shares;
   for (const auto& c : press)
@@ -354,12 +383,26 @@ std::vector<std::string> check_family(const Recipe& r, const PackMeasure& m, con
       c.range("largest band share", top_band, 0.50, 1);
       break;
     case Family::Buckling: {
-      c.range("centroid", m.median.centroid_hz, 2300, 4100);
-      c.range("t40", m.median.t40_ms, 65, 105);
-      const double real[5] = {0.10, 0.08, 0.40, 0.20, 0.12};
-      for (int k = 0; k < 5; ++k) c.range("band share against a real spring", b[k] - real[k], -0.12, 0.12);
-      c.range("release level", m.up_db, -2, 2);
+      // Measured real buckling-spring keyboards: press, release and large keys.
+      c.range("centroid", m.median.centroid_hz, 4000, 5400);
+      c.range("t40", m.median.t40_ms, 70, 100);
+      c.range("attack", m.median.attack_ms, 0.5, 1.5);
+      c.range("share 60-300", b[0], 0, 0.02);
+      c.range("share 3-8k", b[3], 0.25, 1);
+      const double press_real[5] = {0.005, 0.025, 0.45, 0.35, 0.15};
+      for (std::size_t k = 0; k < 5; ++k) c.range("band share against a real press", b[k] - press_real[k], -0.1, 0.1);
+      const auto& u = m.up_median;
+      c.range("release level", m.up_db, -2, 4);
+      c.range("release level range over the sets", m.up_db_range, 2, 7);
       c.range("release attack", m.up_attack_ms, 3, 9);
+      c.range("release t40", u.t40_ms, 120, 170);
+      c.range("release centroid", u.centroid_hz, 2000, 3400);
+      const double up_real[5] = {0.002, 0.18, 0.59, 0.14, 0.05};
+      for (std::size_t k = 0; k < 5; ++k) c.range("band share against a real release", u.bands[k] - up_real[k], -0.1, 0.1);
+      c.range("large-key centroid", m.large_median.centroid_hz, 5000, 5800);
+      c.range("large-key onset to its highest peak (stabiliser hit)", m.large_median.peak_ms, 9, 19);
+      c.range("large-key release t40", m.large_up_t40_ms, 130, 205);
+      c.range("large-key release against its press", m.large_up_db, 1, 5);
       break;
     }
     case Family::Jacket:
@@ -473,6 +516,21 @@ std::vector<std::string> check_distinct(std::span<const PackMeasure> all, double
 std::string table_header() {
   return "| pack | attack ms | t40 ms | centroid Hz | 60-300 | 300-1k | 1-3k | 3-8k | 8k+ | ring Hz | press dB | burst dB | up dB | up-fast dB | large dB | tail lines | tail dB | var corr | LUFS | LU err | end dB |\n"
          "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|";
+}
+
+std::string release_header() {
+  return "| pack | up attack ms | up t40 ms | up centroid Hz | up 60-300 | up 300-1k | up 1-3k | up 3-8k | up 8k+ | up dB range | large centroid Hz | large peak ms | large up t40 ms | large up dB |\n"
+         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|";
+}
+
+std::string release_row(const PackMeasure& m) {
+  char buf[400];
+  const auto& u = m.up_median;
+  std::snprintf(buf, sizeof buf, "| %s | %.2f | %.0f | %.0f | %.1f%% | %.0f%% | %.0f%% | %.0f%% | %.0f%% | %.1f | %.0f | %.1f | %.0f | %+.1f |",
+                m.id.c_str(), m.up_attack_ms, u.t40_ms, u.centroid_hz, 100 * u.bands[0], 100 * u.bands[1], 100 * u.bands[2],
+                100 * u.bands[3], 100 * u.bands[4], m.up_db_range, m.large_median.centroid_hz, m.large_median.peak_ms,
+                m.large_up_t40_ms, m.large_up_db);
+  return buf;
 }
 
 std::string spread_row(const PackMeasure& m) {

@@ -20,6 +20,7 @@ struct ClipMeasure {
   double ring_hz = 0;         // strongest spectral peak 30-100 ms after onset
   double energy = 0;          // sum of squares
   double peak = 0;            // largest absolute sample
+  double peak_ms = 0;         // onset to the envelope's highest point (a late second hit)
   double tail_share = 0;      // the three strongest lines' share of the 30-115 ms tail's power
   double tail_db = -200;      // that tail's mean power against the first 15 ms after onset
   double end_db = -200;       // the 5 ms before the final fade against the peak (cut-off sounds)
@@ -47,6 +48,11 @@ struct PackMeasure {
   double press_db = 0;          // median press energy, dB against the reference press
   double burst_db = 0, up_db = 0, up_fast_db = 0, large_db = 0;  // against the press
   double up_attack_ms = 0;      // median release attack
+  ClipMeasure up_median;        // medians over the 16 normal release clips (spectrum too)
+  double up_db_range = 0;       // how far the sets' release levels against their press spread
+  ClipMeasure large_median;     // medians over the large-key presses
+  double large_up_t40_ms = 0;   // median large-key release decay
+  double large_up_db = 0;       // large-key release against large-key press
   double tail_share = 0;        // median tail line share of the presses whose tail is audible
   double tail_share_max = 0;    // and the largest of them (0 when no tail is audible)
   int audible_tails = 0;        // how many of the 16 presses have a tail within 40 dB of the burst
@@ -81,6 +87,8 @@ std::vector<std::string> check_distinct(std::span<const PackMeasure> all, double
 // The table row of a pack, and its header.
 std::string table_header();
 std::string table_row(const PackMeasure& m, double loudness_err);
-std::string spread_row(const PackMeasure& m);  // interquartile ranges of the same measures
+std::string spread_row(const PackMeasure& m);
+std::string release_header();  // releases and large keys
+std::string release_row(const PackMeasure& m);  // interquartile ranges of the same measures
 
 }  // namespace varnel::packgen

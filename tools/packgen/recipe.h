@@ -73,6 +73,14 @@ struct Recipe {
   double glide = 0;                  // upward pitch glide of the first body mode
   double group_spread = 0.03;        // body modes x (1 + spread (g - 1.5)) for key group g
   double rattle_share = 0.05;        // stabiliser rattle on large keys
+  std::vector<Mode> up_body = {};    // the release's own modes (else the press's, moved up)
+  Band up_noise = {};                // the release's own contact noise (lo == 0: the press's)
+  double up_db_jitter = 0;           // release level differs by up to this much from set to set
+  double large_pitch = 0.85;         // large keys' modes against a normal key's
+  double large_up_db = 0;            // large keys' release level on top of the normal rule
+  double stab_db = -8;               // large keys' stabiliser hit against the stem's
+  double mode_jitter = 0.02;         // how far each mode of each key (and group) sits off
+  double residual = 1.8;             // noisy decay against the ringing modes (amplitude)
 };
 
 // The built-in recipes in catalogue order.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "loudness.h"
+#include "measure.h"
+#include "output.h"
+
 namespace varnel::packgen {
 namespace {
 
@@ -23,6 +27,7 @@ struct Impact {
   double rattle_share = 0;
   double tc = 0.001, spread = 0.01, glide = 0;
   RingKind ring_kind = RingKind::Sine;
+  double residual = 0;        // noise residual against the ringing modes' power, after the burst
 };
 
 Buffer modes_cluster(const std::vector<Mode>& modes, double spread, double glide, Rng& rng) {
@@ -33,6 +38,10 @@ Buffer modes_cluster(const std::vector<Mode>& modes, double spread, double glide
     // keycap or plate, so it never sounds like a pure test tone.
     const double offsets[3] = {-spread, 0.0, spread};
     const double weights[3] = {0.45, 1.0, 0.45};
+    // Where the stem lands on the cap changes each resonance's starting phase. The cluster
+    // shares it (their sum would otherwise cancel or add by chance, and a key's balance with
+    // it), with the small offsets a real cluster has.
+    const double mode_phase = rng.range(0.0, kTwoPi);
     for (int k = 0; k < 3; ++k) {
       if (spread <= 0 && k != 1) continue;
       Mode sub = m;
@@ -41,7 +50,7 @@ Buffer modes_cluster(const std::vector<Mode>& modes, double spread, double glide
       // One draw per statement: argument order is unspecified, and the packs must not
       // depend on the compiler.
       const double amp = weights[k] * rng.range(0.75, 1.0);
-      const double phase = rng.range(0.0, 0.3);
+      const double phase = mode_phase + rng.range(0.0, 0.3);
       sub.add_to(b, 0, amp, phase, first && k == 1 ? glide : 0.0);
     }
     first = false;
@@ -49,24 +58,106 @@ Buffer modes_cluster(const std::vector<Mode>& modes, double spread, double glide
   return b;
 }
 
+// The noisy decay a recording has where a synthesiser rings pure tones: the housing, the
+// plate and the air are excited by the same hit and decay with the modes, but as noise with
+// the modes' spectral outline (low-Q bands at each resonance over a broad floor). Its level
+// follows the modal decay.
+Buffer residual_for(const Buffer& ringing, const Impact& im, Rng& rng) {
+  Buffer env(ringing.size());
+  const double smooth = 1.0 - std::exp(-1.0 / (0.001 * kRate));
+  double ms = 0, peak = 0;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < ringing.size(); ++i) {
+    ms += smooth * (ringing[i] * ringing[i] - ms);
+    env[i] = std::sqrt(ms);
+    peak = std::max(peak, env[i]);
+  }
+  for (std::size_t i = 0; i < env.size(); ++i)
+    if (env[i] > peak * 1e-4) last = i + 1;
+  Buffer shape(last), white(last), noise(last, 0.0);
+  // The residual grows in over the first 25 ms: the hit itself and its first ringing stay as
+  // they are (and so does the key's balance), and the decay that follows is noisy.
+  const double rise = 0.025 * kRate;
+  double shape_e = 0, bands_e = 0;
+  for (std::size_t i = 0; i < last; ++i) {
+    const double x = std::min(1.0, static_cast<double>(i) / rise);
+    shape[i] = env[i] * x * x;
+    shape_e += shape[i] * shape[i];
+  }
+  for (double& w : white) w = rng.bipolar();
+  // Each band gets the share its mode has in the tail (its level 25 ms in), so the residual
+  // keeps the colour of the ringing it sits under. A band is set to its energy after shaping:
+  // a narrow low band holds only a few independent swells in a short decay, and left to chance
+  // its energy (and the key's balance) would swing by several dB from key to key.
+  auto band = [&](const Mode& m, double q, double weight) {
+    if (m.f <= 40 || m.f >= 0.45 * kRate || weight <= 0 || m.t60 <= 0) return;
+    const double g2 = weight * weight * m.gain * m.gain * std::exp(-2 * 6.907755 * 0.025 / m.t60) * 2.5 / q;
+    Biquad bp = Biquad::bandpass(m.f, q);
+    Buffer part(last);
+    double e = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+      part[i] = bp.process(white[i]) * shape[i];
+      e += part[i] * part[i];
+    }
+    if (e <= 0) return;
+    const double k = std::sqrt(g2 / e);
+    for (std::size_t i = 0; i < last; ++i) noise[i] += k * part[i];
+    bands_e += g2;
+  };
+  const double body = std::sqrt(im.body_share), cased = std::sqrt(im.case_share);
+  // Low resonances get wider bands: a narrow low band is a slow random swell, not a noise.
+  auto q_for = [](double f) { return f < 400 ? 1.0 : 2.5; };
+  for (const Mode& m : im.body) band(m, q_for(m.f), body);
+  for (const Mode& m : im.case_modes) band(m, q_for(m.f), cased);
+  if (im.ring.f > 0) band(im.ring, 2.5, std::sqrt(im.ring_share));
+  // The desk and case under a thump answer as a dull rumble across the low range, not as a
+  // second low tone.
+  if (im.thump.f > 0) band(Mode{im.thump.f * 1.8, im.thump.t60, 1.0}, 0.7, std::sqrt(im.thump_share));
+  // The broad floor under the resonances, spanning the body's range.
+  double lo = 1e9, hi = 0, floor_gain = 0;
+  for (const Mode& m : im.body) {
+    lo = std::min(lo, m.f), hi = std::max(hi, m.f);
+    floor_gain = std::max(floor_gain, m.gain * std::exp(-6.907755 * 0.025 / m.t60));
+  }
+  if (hi > 0) band(Mode{std::sqrt(lo * hi), 1.0, floor_gain}, 0.6, 0.3 * body);
+  Buffer out(ringing.size(), 0.0);
+  if (bands_e <= 0) return out;
+  // As loud against the ringing as unit-level noise under the same envelope, times `residual`.
+  const double k = im.residual * std::sqrt(shape_e / bands_e);
+  for (std::size_t i = 0; i < last; ++i) out[i] = k * noise[i];
+  return out;
+}
+
 Buffer render_impact(const Impact& im, Rng& rng) {
-  Buffer out(kRender, 0.0);
-  auto add = [&](Buffer part, double share) {
+  Buffer out(kRender, 0.0), ringing(kRender, 0.0);
+  auto add = [&](Buffer part, double share, bool rings = false) {
     if (share <= 0) return;
     unit_energy(part);
-    mix_into(out, part, std::sqrt(share));
+    mix_into(rings ? ringing : out, part, std::sqrt(share));
   };
-  add(modes_cluster(im.body, im.spread, im.glide, rng), im.body_share);
-  if (!im.case_modes.empty()) add(modes_cluster(im.case_modes, 0.004, 0, rng), im.case_share);
+  add(modes_cluster(im.body, im.spread, im.glide, rng), im.body_share, true);
+  if (!im.case_modes.empty()) add(modes_cluster(im.case_modes, 0.004, 0, rng), im.case_share, true);
   if (im.thump.f > 0 && im.thump_share > 0) {
     Buffer t(kRender);
     im.thump.add_to(t, 0, 1.0);
-    add(std::move(t), im.thump_share);
+    add(std::move(t), im.thump_share, true);
   }
   if (im.noise.lo > 0 && im.noise_share > 0) {
     Buffer n = band_noise(kRender, im.noise.lo, im.noise.hi, rng);
     const double tau = im.noise.tau_ms * 1e-3 * kRate;
     for (std::size_t i = 0; i < n.size(); ++i) n[i] *= std::exp(-static_cast<double>(i) / tau);
+    // A key never lands in one clean contact: the stem bounces, so one or two weaker
+    // micro-collisions follow within about a millisecond, different every time.
+    const int bounces = 1 + static_cast<int>(rng.uniform() * 2);
+    std::size_t at = 0;
+    for (int b = 0; b < bounces; ++b) {
+      at += static_cast<std::size_t>(rng.range(0.15, 0.9) * 1e-3 * kRate);
+      const double amp = rng.range(0.25, 0.6) / (1 + b);
+      const std::size_t len = std::min(kRender, static_cast<std::size_t>(8 * tau) + 64);
+      Buffer hit = band_noise(len, im.noise.lo, im.noise.hi, rng);
+      for (std::size_t i = 0; i < hit.size(); ++i) hit[i] *= std::exp(-static_cast<double>(i) / tau);
+      mix_into(n, hit, amp, at);
+    }
     add(std::move(n), im.noise_share);
   }
   if (im.air.lo > 0 && im.air_share > 0) {
@@ -89,8 +180,10 @@ Buffer render_impact(const Impact& im, Rng& rng) {
         break;
       }
     }
-    add(std::move(r), im.ring_share);
+    add(std::move(r), im.ring_share, true);
   }
+  if (im.residual > 0) mix_into(out, residual_for(ringing, im, rng), 1.0);
+  mix_into(out, ringing, 1.0);
   if (im.rattle_share > 0) {
     // Stabiliser rattle: a handful of wire ticks 10-30 ms in, each weaker than the last.
     // Each tick is a short metallic ping, band-limited so it never turns into hiss.
@@ -139,12 +232,28 @@ Buffer render_tick(double f, double q, double t60_ms, double tc_ms, Rng& rng) {
 
 struct Variation {
   double pitch = 1, t60 = 1, db = 0;
+  std::uint64_t key_seed = 1;    // this key's own small differences in every mode
+  std::uint64_t group_seed = 1;  // what all keys of one group share: a slightly different body
 };
 
 std::vector<Mode> scaled(const std::vector<Mode>& modes, double pitch, double t60) {
   std::vector<Mode> out = modes;
   for (Mode& m : out) m.f *= pitch, m.t60 *= t60;
   return out;
+}
+
+// No two keys are the same part: each mode of each key sits a little off (frequency by up to
+// `jitter`, decay by up to 6 %, level by up to 0.4 dB), and each key group a little further.
+// Larger level changes per mode would blur the pack's own balance from key to key.
+void detune(std::vector<Mode>& modes, const Variation& v, double jitter, std::uint64_t salt) {
+  Rng key(v.key_seed ^ salt), group(v.group_seed ^ salt);
+  for (Mode& m : modes) {
+    const double fk = key.bipolar(), tk = key.bipolar(), gk = key.bipolar();
+    const double fg = group.bipolar(), gg = group.bipolar();
+    m.f *= (1 + jitter * fk) * (1 + 0.6 * jitter * fg);
+    m.t60 *= 1 + 0.06 * tk;
+    m.gain *= db_to_gain(0.4 * gk + 0.3 * gg);
+  }
 }
 
 Impact bottom_out(const Recipe& r, int group, const Variation& v, bool large) {
@@ -155,7 +264,9 @@ Impact bottom_out(const Recipe& r, int group, const Variation& v, bool large) {
   Impact im;
   im.body = scaled(r.body, body_pitch, t60);
   if (r.notes[0] > 0 && !im.body.empty()) im.body[0].f = r.notes[group] * v.pitch;
+  detune(im.body, v, r.mode_jitter, 0x51);
   im.case_modes = scaled(r.case_modes, case_pitch, t60);
+  detune(im.case_modes, v, r.mode_jitter, 0xCA5E);
   im.thump = r.thump;
   im.thump.t60 *= t60;
   im.ring = r.ring;
@@ -167,9 +278,12 @@ Impact bottom_out(const Recipe& r, int group, const Variation& v, bool large) {
   im.body_share = r.body_share, im.thump_share = r.thump_share, im.noise_share = r.noise_share;
   im.case_share = r.case_share, im.ring_share = r.ring_share, im.ring_kind = r.ring_kind;
   im.tc = r.tc_ms * 1e-3, im.spread = r.spread, im.glide = r.glide;
+  im.residual = r.residual;
   if (large) {
-    // Long keys: a bigger, lower cap on a stabiliser, with its wire rattling.
-    for (Mode& m : im.body) m.f *= 0.85, m.t60 *= 1.3;
+    // Long keys: a bigger cap (lower, except where a long barrel makes it brighter) on a
+    // stabiliser, with its wire rattling.
+    for (Mode& m : im.body) m.f *= r.large_pitch, m.t60 *= 1.3;
+    im.noise.lo *= r.large_pitch, im.noise.hi *= r.large_pitch;
     for (Mode& m : im.case_modes) m.f *= 0.96, m.t60 *= 1.3;
     im.ring.t60 *= 1.3;
     im.thump.t60 *= 1.3;
@@ -181,10 +295,19 @@ Impact bottom_out(const Recipe& r, int group, const Variation& v, bool large) {
 
 Impact top_out(const Recipe& r, int group, const Variation& v, bool large) {
   Impact im = bottom_out(r, group, v, large);
+  if (!r.up_body.empty()) {
+    // The stem tops out on other parts than it bottoms out on: the release has its own modes.
+    im.body = scaled(r.up_body, (1 + r.group_spread * (group - 1.5)) * v.pitch, v.t60);
+    detune(im.body, v, r.mode_jitter, 0x0B);
+    if (large)
+      for (Mode& m : im.body) m.t60 *= 1.3;
+    im.air_share *= 0.4;
+  }
   for (Mode& m : im.body) m.f *= r.up_ratio, m.t60 *= r.up_t60;
   for (Mode& m : im.case_modes) m.t60 *= r.up_t60;
   im.ring.t60 *= r.up_t60;
   if (r.style != Style::Buckling) im.ring_share *= 0.6;
+  if (r.up_noise.lo > 0) im.noise = r.up_noise;
   im.noise.lo *= r.up_noise_ratio, im.noise.hi *= r.up_noise_ratio;
   im.noise.tau_ms *= 0.8;
   im.case_share *= 0.5;
@@ -262,19 +385,38 @@ Buffer render_clip(const Recipe& r, ClipKind kind, int group, const Variation& v
       slap.thump_share = 0;
       parts.push_back({render_impact(slap, rng), kOnset, 0});
       if (press && im.thump.f > 0) {
-        Buffer t(kRender);
-        im.thump.add_to(t, 0, 1.0);
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] *= softness(static_cast<double>(i), 0.002 * kRate);
-        parts.push_back({std::move(t), kOnset + lead, 10 * std::log10(im.thump_share / std::max(1e-9, im.body_share + im.noise_share))});
+        Impact thud;
+        thud.thump = im.thump;
+        thud.thump_share = 1;
+        thud.residual = im.residual;
+        thud.tc = 0.002;
+        parts.push_back({render_impact(thud, rng), kOnset + lead, 10 * std::log10(im.thump_share / std::max(1e-9, im.body_share + im.noise_share))});
       }
       break;
     }
   }
+  if (large && press && r.stab_db > -60) {
+    // The stabiliser wire lands a little after the stem: a second hit, each key its own time.
+    Impact second = im;
+    second.thump_share = 0;
+    second.rattle_share = 0;
+    const auto at = static_cast<std::size_t>(rng.range(0.011, 0.015) * kRate);
+    parts.push_back({render_impact(second, rng), kOnset + at, r.stab_db});
+  }
   Buffer out = assemble(std::move(parts));
   if (r.comb_ms > 0) {
-    // A hollow shell: the sound keeps coming back off the far wall.
-    const std::size_t d = static_cast<std::size_t>(r.comb_ms * 1e-3 * kRate * v.pitch);
-    for (std::size_t i = d; i < out.size(); ++i) out[i] += r.comb_gain * out[i - d];
+    // A hollow shell: the sound keeps coming back off its walls. The walls are not one
+    // distance apart, so the echoes come at uneven times (even ones would comb the spectrum
+    // into stripes), each weaker and duller than the last, differently for every key.
+    const Buffer dry = out;
+    double t = 0, g = 1;
+    for (int k = 0; k < 8; ++k) {
+      t += r.comb_ms * 1e-3 * kRate * rng.range(0.55, 1.45);
+      g *= r.comb_gain * rng.range(0.85, 1.1);
+      Biquad dull = Biquad::lowpass(std::max(1500.0, 9000.0 / (1 + k)), 0.707);
+      const auto at = static_cast<std::size_t>(t);
+      for (std::size_t i = 0; i + at < out.size(); ++i) out[i + at] += g * dull.process(dry[i]);
+    }
   }
   return out;
 }
@@ -283,23 +425,52 @@ Buffer render_clip(const Recipe& r, ClipKind kind, int group, const Variation& v
 // High-pass below the audible range (no DC), cut where the sound has died away, fade the
 // last stretch to exact silence, and scale to the wanted energy.
 
+// RMS of each 1 ms block.
+std::vector<double> block_levels(const Buffer& b) {
+  std::vector<double> out(b.size() / 48);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    double e = 0;
+    for (std::size_t i = 48 * k; i < 48 * k + 48; ++i) e += b[i] * b[i];
+    out[k] = std::sqrt(e / 48);
+  }
+  return out;
+}
+
 void finish(Buffer& b, std::size_t max_len, double target_energy) {
   Biquad h1 = Biquad::highpass(18, 0.707), h2 = Biquad::highpass(18, 0.707);
   for (double& s : b) s = h2.process(h1.process(s));
   double peak = 0;
   for (double s : b) peak = std::max(peak, std::abs(s));
-  const double floor = peak * db_to_gain(-66);
-  std::size_t end = std::min(b.size(), max_len);
-  // The last 1 ms block still above the floor marks where the sound ends.
-  std::size_t last = 0;
-  for (std::size_t i = 0; i + 48 <= std::min(b.size(), max_len); i += 48) {
-    double e = 0;
-    for (std::size_t k = 0; k < 48; ++k) e += b[i + k] * b[i + k];
-    if (std::sqrt(e / 48) > floor) last = i + 48;
+  const double floor = peak * db_to_gain(-70);
+  // A sound that would still be ringing where the longest clip must begin its fade is made to
+  // decay faster (as a damped part would), never cut off: the level must be down to the floor
+  // 5 ms before the fade of a full-length clip.
+  const std::size_t cap = std::min(b.size(), max_len);
+  const std::size_t must_end = cap - std::max<std::size_t>(240, cap / 8) - 480;
+  for (int pass = 0; pass < 3; ++pass) {
+    const auto lv = block_levels(b);
+    double over = 0;
+    for (std::size_t k = must_end / 48; k < lv.size(); ++k) over = std::max(over, lv[k] / floor);
+    if (over <= 1) break;
+    // Damping that grows with time (as the cube), so the early decay and its t40 stay close
+    // to the design and only the late ring is pulled down.
+    const double beta = std::log(over * 1.12);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      const double t = static_cast<double>(i) / static_cast<double>(must_end);
+      b[i] *= std::exp(-beta * t * t * t);
+    }
   }
-  end = std::clamp<std::size_t>(last + 240, 2400, end);
+  // The sound ends after the last 1 ms block above the floor; 5 ms of that quiet are kept
+  // before the fade begins, so nothing audible is ever faded away.
+  std::size_t last = 0;
+  const auto lv = block_levels(b);
+  for (std::size_t k = 0; k < lv.size() && 48 * k + 48 <= cap; ++k)
+    if (lv[k] > floor) last = 48 * k + 48;
+  last += 240;
+  std::size_t fade = std::max<std::size_t>(240, (last + 6) / 7);
+  const std::size_t end = std::clamp<std::size_t>(last + fade, 2400, cap);
+  fade = std::max<std::size_t>(240, end / 8);
   b.resize(end);
-  const std::size_t fade = std::max<std::size_t>(240, end / 8);
   for (std::size_t i = 0; i < fade; ++i) {
     const double x = static_cast<double>(i) / static_cast<double>(fade);
     b[end - fade + i] *= 0.5 * (1 + std::cos(std::numbers::pi * x));
@@ -354,7 +525,8 @@ Buffer scroll_tick(const Recipe& r, Rng& rng) {
 
 SynthPack synthesise(const Recipe& r) {
   SynthPack pack;
-  Rng root(r.seed * 0x2545F4914F6CDD1Dull + 17);
+  const std::uint64_t root_seed = r.seed * 0x2545F4914F6CDD1Dull + 17;
+  Rng root(root_seed);
   const ClipKind kinds[4] = {ClipKind::Down, ClipKind::DownBurst, ClipKind::Up, ClipKind::UpFast};
   const double kind_db[4] = {0, -3, r.up_db, r.up_db - 3};
   auto make_set = [&](int group, int variation, bool large) {
@@ -363,11 +535,16 @@ SynthPack synthesise(const Recipe& r) {
     v.pitch = 1 + 0.015 * rng.bipolar();
     v.t60 = 1 + 0.10 * rng.bipolar();
     v.db = rng.bipolar();
+    v.key_seed = rng.next();
+    // How hard the stem tops out differs from key to key more than how it bottoms out.
+    const double up_db = r.up_db_jitter * Rng(v.key_seed ^ 0x5E7).bipolar();
+    v.group_seed = root_seed ^ (0x9E37ull * static_cast<std::uint64_t>(group + 1)) ^ (large ? 0x1A26Eull : 0);
     SynthSet set;
     for (int c = 0; c < 4; ++c) {
       Rng crng = rng.fork(static_cast<std::uint64_t>(c + 1));
       set.clips[c] = render_clip(r, kinds[c], group, v, large, crng);
-      const double db = r.level_db + kind_db[c] + v.db + (large ? 2.0 : 0.0);
+      double db = r.level_db + kind_db[c] + v.db + (large ? 2.0 : 0.0);
+      if (c >= 2) db += up_db + (large ? r.large_up_db : 0.0);
       finish(set.clips[c], kMaxClip, kRefEnergy * std::pow(10.0, db / 10));
     }
     return set;
@@ -388,6 +565,22 @@ SynthPack synthesise(const Recipe& r) {
   pack.mouse[4] = scroll_tick(r, srng);
   finish(pack.mouse[4], kScrollClip, mouse_e * 0.12);
   pad_or_cut(pack.mouse[4], kScrollClip);
+
+  // Loudness is set by ear, not by energy: the whole pack (keys and mouse together, so its
+  // balance stays) is scaled until its typing render has the designed gated loudness.
+  // Quantisation moves the reading by far less than 0.01 LU, so one step is enough.
+  {
+    const double lufs = gated_loudness(typing_render(decoded(r.id, pack)), kRate);
+    if (std::isfinite(lufs)) {
+      const double k = db_to_gain(kRefLoudness + r.loudness_lu - lufs);
+      auto apply = [&](Buffer& b) {
+        for (double& s : b) s *= k;
+      };
+      for (auto& set : pack.normal) for (auto& c : set.clips) apply(c);
+      for (auto& set : pack.large) for (auto& c : set.clips) apply(c);
+      for (auto& c : pack.mouse) apply(c);
+    }
+  }
 
   // Keep every clip under -1.5 dBFS: if anything is hotter, the whole pack comes down
   // together so its internal balance stays as designed.
