@@ -13,6 +13,7 @@
 #include "pack/pack_entry.h"
 #include "pack/pack_names.h"
 #include "shell/keys.h"
+#include "shortcut/hotkey.h"
 #include "state/profiles.h"
 #include "ui/frame/frame.h"
 #include "ui/theme/theme.h"
@@ -109,6 +110,9 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
     auto monitor = std::make_unique<sleep::SleepMonitor>(repaint);
     monitor->start(sleep::platform_detectors());
     app->set_sleep_monitor(std::move(monitor));
+    auto hotkey = std::make_unique<shortcut::X11Hotkey>(repaint);
+    hotkey->start();
+    app->set_hotkey(std::move(hotkey));
   }
   return app;
 }
@@ -191,14 +195,32 @@ void VarnelApp::handle_tray(shell::Frame& frame) {
       frame.send(shell::Command::Close);
     }
   }
+  // 9b. The global shortcut: registered when the user chose one, and each press turns the
+  //     sound on or off like the menu's item.
+  sync_shortcut();
   // 10. Status icon.
   const state::AppSettings& s = state_.settings;
   tray_->sync(s.enabled, state_.is_sleeping(), !s.disable_menu_bar_opacity, s.active_switch);
 }
 
+void VarnelApp::sync_shortcut() {
+  if (!hotkey_) return;
+  const std::string& label = state_.settings.hotkey_label;
+  if (hotkey_asked_ != label) {
+    hotkey_asked_ = label;
+    hotkey_->set(shortcut::chosen_by_user(label) ? shortcut::parse_hotkey(label) : std::nullopt);
+  }
+  state_.shortcut_status = hotkey_->status();
+  for (const std::uint64_t presses = hotkey_->presses(); hotkey_presses_seen_ < presses;) {
+    ++hotkey_presses_seen_;
+    apply_tray_command(state_, background::TrayCommand::ToggleSound);
+  }
+}
+
 void VarnelApp::handle_close(shell::Frame& frame) {
   // 11. Ctrl+W / Ctrl+Q (and Super) close the window.
   for (const auto& event : frame.events) {
+    if (state_.recording_shortcut) break;  // the keys are being recorded as the shortcut
     if (const auto* key = std::get_if<shell::KeyEvent>(&event)) {
       if (key->pressed && key->command && (shell::is_key_w(key->key) || shell::is_key_q(key->key))) {
         frame.send(shell::Command::Close);

@@ -19,6 +19,7 @@
 #include "main/frame_logic.h"
 #include "settings_file/settings_file.h"
 #include "shell/shell.h"
+#include "shortcut/x11/x11_hotkey.h"
 #include "sleep/sleep_monitor.h"
 #include "state/runtime_state.h"
 
@@ -51,6 +52,8 @@ class VarnelApp final : public shell::App {
 
   // The running sleep detectors; their changes are brought in once per frame.
   void set_sleep_monitor(std::unique_ptr<sleep::SleepMonitor> monitor) { sleep_ = std::move(monitor); }
+  // The global on/off shortcut; registered once the user has chosen one.
+  void set_hotkey(std::unique_ptr<shortcut::X11Hotkey> hotkey) { hotkey_ = std::move(hotkey); }
 
  private:
   void bring_in_outside(shell::Frame& frame);
@@ -59,6 +62,7 @@ class VarnelApp final : public shell::App {
   void handle_input(shell::Frame& frame);
   void screenshot_step(shell::Frame& frame);
   void repaint_after(Duration d);
+  void sync_shortcut();
 
   // Field order is the order of release.
   state::RuntimeState state_;
@@ -79,6 +83,9 @@ class VarnelApp final : public shell::App {
   background::SenderSounds sounds_;  // the window's own input plays through it
   bool config_usable_ = true;  // the shared configuration's lock was not poisoned
   bool delta_usable_ = true;   // the delta's lock was not poisoned
+  std::unique_ptr<shortcut::X11Hotkey> hotkey_;
+  std::optional<std::string> hotkey_asked_;  // the label last handed to the shortcut
+  std::uint64_t hotkey_presses_seen_ = 0;
   std::unique_ptr<sleep::SleepMonitor> sleep_;  // declared last, so its threads stop first
 };
 

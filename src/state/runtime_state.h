@@ -45,6 +45,14 @@ inline constexpr InputAccess kPlatformInputAccess = InputAccess::Accessibility;
 inline constexpr InputAccess kPlatformInputAccess = InputAccess::X11;
 #endif
 
+// What became of the global shortcut's registration, as the Settings page tells it.
+enum class ShortcutStatus : std::uint8_t {
+  NotSet,       // no shortcut chosen yet
+  Active,       // registered: pressing it anywhere turns the sound on or off
+  Taken,        // another program holds the same keys
+  Unavailable,  // nothing to register it with
+};
+
 struct RuntimeState {
   static constexpr std::chrono::seconds kRecentWindow{10};
 
@@ -123,6 +131,11 @@ struct RuntimeState {
   // Sound page: packs marked "New" until chosen, and the try field's text (never saved).
   std::unordered_set<pack::PackSource> unseen_packs;
   std::string try_text;
+
+  // Settings page: the shortcut row waits for keys, and what the shortcut's registration
+  // came to.
+  bool recording_shortcut = false;
+  ShortcutStatus shortcut_status = ShortcutStatus::NotSet;
 
   // Tune page: which pad the left column shows (0 Tone, 1 Space) and the highlight flash
   // (when it began, what it highlights: 0 Mouse group, 1 Volume mix card, 2 Typing card,

@@ -210,6 +210,39 @@ TEST_F(PagesTest, DimmingSwitchShowsAndWritesTheInverseOfTheSetting) {
   EXPECT_FALSE(state.settings.disable_menu_bar_opacity);
 }
 
+TEST_F(PagesTest, ShortcutRowRecordsTheKeysPressedAndEscapeGivesUp) {
+  state.page = page::kSettings;
+  ImGuiIO& io = ImGui::GetIO();
+  constexpr int kKeyK = 4 + ('K' - 'A');  // the window's key numbers are positions
+  auto press_k = [&] {
+    io.KeysDown[kKeyK] = true;
+    h.frame(app());
+    io.KeysDown[kKeyK] = false;
+    h.frame(app());
+  };
+  click("Cmd + Shift + K", "button");
+  EXPECT_TRUE(state.recording_shortcut);
+  escape();
+  EXPECT_FALSE(state.recording_shortcut);
+  EXPECT_EQ(state.settings.hotkey_label, "Cmd + Shift + K");
+
+  click("Cmd + Shift + K", "button");
+  ASSERT_TRUE(state.recording_shortcut);
+  // A letter alone, or with Shift only, is typing and no shortcut.
+  press_k();
+  io.KeyShift = true;
+  press_k();
+  EXPECT_TRUE(state.recording_shortcut);
+  io.KeyCtrl = io.KeyAlt = true;
+  io.KeyShift = false;
+  press_k();
+  io.KeyCtrl = io.KeyAlt = false;
+  EXPECT_FALSE(state.recording_shortcut);
+  EXPECT_EQ(state.settings.hotkey_label, "Ctrl + Alt + K");
+  h.frame(app());
+  EXPECT_NE(node("Ctrl + Alt + K", "button"), nullptr);
+}
+
 TEST_F(PagesTest, RunSetupAgainOpensTheOnboardingFromItsStart) {
   state.page = page::kSettings;
   state.permission_lost = true;

@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include "shortcut/hotkey.h"
 #include "sleep/trigger_kinds.h"
 #include "state/runtime_state.h"
 #include "ui/frame/frame.h"
@@ -77,6 +78,47 @@ void footer(state::RuntimeState& state) {
   ImGui::Dummy({width, 20.0f});
 }
 
+// The keys for the shortcut, read from the window's own keyboard while the row records:
+// at least one of Ctrl, Alt or Super and one letter, digit, function key or Space.
+// Escape gives up. Returns the label once the keys make a shortcut.
+std::optional<std::string> record_shortcut(state::RuntimeState& state) {
+  if (ImGui::IsKeyPressedMap(ImGuiKey_Escape, false)) {
+    state.recording_shortcut = false;
+    return std::nullopt;
+  }
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper) return std::nullopt;
+  shortcut::Hotkey h;
+  h.ctrl = io.KeyCtrl;
+  h.alt = io.KeyAlt;
+  h.shift = io.KeyShift;
+  h.super = io.KeySuper;
+  // The window reports keys by their position (the USB usage numbers): A..Z are 4..29,
+  // 1..9 and 0 are 30..39, F1..F12 are 58..69.
+  for (int k = 4; k <= 29 && h.key.empty(); ++k)
+    if (ImGui::IsKeyPressed(k, false)) h.key = std::string(1, static_cast<char>('A' + (k - 4)));
+  for (int k = 30; k <= 39 && h.key.empty(); ++k)
+    if (ImGui::IsKeyPressed(k, false)) h.key = std::string(1, k == 39 ? '0' : static_cast<char>('1' + (k - 30)));
+  for (int k = 58; k <= 69 && h.key.empty(); ++k)
+    if (ImGui::IsKeyPressed(k, false)) h.key = "F" + std::to_string(1 + (k - 58));
+  if (h.key.empty() && ImGui::IsKeyPressedMap(ImGuiKey_Space, false)) h.key = "Space";
+  if (h.key.empty()) return std::nullopt;
+  state.recording_shortcut = false;
+  return shortcut::format_hotkey(h);
+}
+
+std::string_view shortcut_subtitle(const state::RuntimeState& state) {
+  if (state.recording_shortcut) return "Press the keys, or Escape to cancel";
+  if (!shortcut::chosen_by_user(state.settings.hotkey_label)) return "Not active yet: click to choose keys";
+  switch (state.shortcut_status) {
+    case state::ShortcutStatus::Active: return "Turns the sound on or off from any app";
+    case state::ShortcutStatus::Taken: return "Another program uses these keys: choose others";
+    case state::ShortcutStatus::Unavailable: return "Needs an X11 session to work everywhere";
+    case state::ShortcutStatus::NotSet: break;
+  }
+  return "Setting up\u2026";
+}
+
 }  // namespace
 
 void left_column(state::RuntimeState& state) {
@@ -107,6 +149,17 @@ void right_column(state::RuntimeState& state) {
       bool dim = !s.disable_menu_bar_opacity;
       const Response r = widgets::toggle(dim, "Dim the icon when sound is off");
       if (r.changed) s.disable_menu_bar_opacity = !dim;
+      return r;
+    });
+  });
+  widgets::group("Shortcut", [&] {
+    widgets::item("Shortcut", shortcut_subtitle(state), [&] {
+      if (state.recording_shortcut) {
+        if (auto label = record_shortcut(state)) s.hotkey_label = *label;
+      }
+      const std::string shown = state.recording_shortcut ? "Press keys\u2026" : s.hotkey_label;
+      const Response r = widgets::secondary_button(shown);
+      if (r.clicked) state.recording_shortcut = !state.recording_shortcut;
       return r;
     });
   });
