@@ -72,6 +72,9 @@ struct Shell {
   bool capture_pending = false;
   bool hard_quit = false;
   int frames_owed = 2;  // the toolkit settles hover and layout over a couple of frames
+  // Where the window was when it was released while hidden, to open it there again.
+  std::optional<SDL_Rect> last_place;
+  Clock::duration min_frame{};  // one frame of the display's refresh rate
   Settler settle;       // more frames while each still changes the picture
 };
 
@@ -90,6 +93,7 @@ SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* p, void* data) {
 
 // Takes one SDL event: feeds the toolkit and keeps what the application wants to see.
 void handle_event(Shell& s, const SDL_Event& e, bool& quit_requested) {
+  if (s.window == nullptr) return;  // released while hidden: nothing to feed
   ImGui_ImplSDL2_ProcessEvent(&e);
   s.settle.triggered();
   switch (e.type) {
@@ -159,17 +163,97 @@ ScreenshotEvent capture(int width, int height) {
   return shot;
 }
 
-void carry_out(Shell& s, const Frame& frame, bool& quit) {
+// [SECTION] Opening and releasing the window
+
+// Opens the window with its OpenGL context and the toolkit's backends on it, where it was
+// last (or centred). Returns an error text on failure.
+std::optional<std::string> open_window(Shell& s, const WindowConfig& config, bool visible) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  auto clamp_size = [](float v, float lo, float hi) {
+    return static_cast<int>(std::lround(std::clamp(v, lo, hi)));
+  };
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!config.decorated) flags |= SDL_WINDOW_BORDERLESS;
+  if (!visible) flags |= SDL_WINDOW_HIDDEN;
+  const SDL_Rect place = s.last_place.value_or(
+      SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+               clamp_size(config.width, config.min_width, config.max_width),
+               clamp_size(config.height, config.min_height, config.max_height)});
+  s.window = SDL_CreateWindow(config.title.c_str(), place.x, place.y, place.w, place.h, flags);
+  if (s.window == nullptr) return SDL_GetError();
+  SDL_SetWindowMinimumSize(s.window, static_cast<int>(config.min_width),
+                           static_cast<int>(config.min_height));
+  SDL_SetWindowMaximumSize(s.window, static_cast<int>(config.max_width),
+                           static_cast<int>(config.max_height));
+  s.gl = SDL_GL_CreateContext(s.window);
+  if (s.gl == nullptr) {
+    std::string error = std::string("no OpenGL context: ") + SDL_GetError();
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    return error;
+  }
+  SDL_GL_MakeCurrent(s.window, s.gl);
+  SDL_GL_SetSwapInterval(1);  // refused on servers without vsync; the loop caps itself
+  SDL_SetWindowHitTest(s.window, hit_test, &s);
+  ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
+  ImGui_ImplOpenGL3_Init("#version 150");
+
+  // While something animates, frames come at the display's refresh rate at most (servers
+  // without vsync would otherwise draw as fast as the machine allows).
+  double rate = config.max_frame_rate;
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(s.window), 0), &mode) == 0 &&
+      mode.refresh_rate > 0) {
+    rate = static_cast<double>(mode.refresh_rate);
+  }
+  s.min_frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / std::max(rate, 1.0)));
+  return std::nullopt;
+}
+
+// Releases the hidden window, its OpenGL context and the display connection: the graphics
+// driver (tens of megabytes, and its threads) goes with them while Varnel sits in the status
+// menu. The toolkit's own state stays, so the window opens again as it was.
+void release_window(Shell& s) {
+  if (s.window == nullptr) return;
+  SDL_Rect place{};
+  SDL_GetWindowPosition(s.window, &place.x, &place.y);
+  SDL_GetWindowSize(s.window, &place.w, &place.h);
+  s.last_place = place;
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  SDL_GL_DeleteContext(s.gl);
+  SDL_DestroyWindow(s.window);
+  s.gl = nullptr;
+  s.window = nullptr;
+  s.has_drag = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void carry_out(Shell& s, const WindowConfig& config, const Frame& frame, bool& quit) {
   bool cancel_close = false, close_next = false;
   for (Command c : frame.commands) {
     switch (c) {
       case Command::Show:
+        if (s.window == nullptr) {
+          if (auto error = open_window(s, config, true)) {
+            std::fprintf(stderr, "Varnel: could not open the window: %s\n", error->c_str());
+            break;
+          }
+          s.frames_owed = std::max(s.frames_owed, 2);
+        }
         SDL_ShowWindow(s.window);
         SDL_RestoreWindow(s.window);
         SDL_RaiseWindow(s.window);
         break;
       case Command::Hide:
-        SDL_HideWindow(s.window);
+        release_window(s);
         break;
       case Command::Close:
         close_next = true;
@@ -178,7 +262,7 @@ void carry_out(Shell& s, const Frame& frame, bool& quit) {
         cancel_close = true;
         break;
       case Command::Capture:
-        s.capture_pending = true;
+        s.capture_pending = s.window != nullptr;
         break;
     }
   }
@@ -204,44 +288,7 @@ int run(const WindowConfig& config, const CreateApp& create) {
     std::fprintf(stderr, "Varnel: could not open the window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-  auto clamp_size = [](float v, float lo, float hi) {
-    return static_cast<int>(std::lround(std::clamp(v, lo, hi)));
-  };
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (!config.decorated) flags |= SDL_WINDOW_BORDERLESS;
-  if (!config.visible) flags |= SDL_WINDOW_HIDDEN;
   Shell s;
-  s.window = SDL_CreateWindow(
-      config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      clamp_size(config.width, config.min_width, config.max_width),
-      clamp_size(config.height, config.min_height, config.max_height), flags);
-  if (s.window == nullptr) {
-    std::fprintf(stderr, "Varnel: could not open the window: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
-  }
-  SDL_SetWindowMinimumSize(s.window, static_cast<int>(config.min_width),
-                           static_cast<int>(config.min_height));
-  SDL_SetWindowMaximumSize(s.window, static_cast<int>(config.max_width),
-                           static_cast<int>(config.max_height));
-  s.gl = SDL_GL_CreateContext(s.window);
-  if (s.gl == nullptr) {
-    std::fprintf(stderr, "Varnel: could not create the OpenGL context: %s\n", SDL_GetError());
-    SDL_DestroyWindow(s.window);
-    SDL_Quit();
-    return 1;
-  }
-  SDL_GL_MakeCurrent(s.window, s.gl);
-  SDL_GL_SetSwapInterval(1);  // refused on servers without vsync; the loop caps itself
-  SDL_SetWindowHitTest(s.window, hit_test, &s);
-
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -249,8 +296,12 @@ int run(const WindowConfig& config, const CreateApp& create) {
   io.IniFilename = config.ui_memory_path ? ini.c_str() : nullptr;
   io.IniSavingRate = static_cast<float>(config.ui_memory_interval_s);
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
-  ImGui_ImplOpenGL3_Init("#version 150");
+  if (auto error = open_window(s, config, config.visible)) {
+    std::fprintf(stderr, "Varnel: could not open the window: %s\n", error->c_str());
+    ImGui::DestroyContext();
+    SDL_Quit();
+    return 1;
+  }
 
   auto context = std::make_shared<Context>();
   s.wake_event = SDL_RegisterEvents(1);
@@ -264,9 +315,8 @@ int run(const WindowConfig& config, const CreateApp& create) {
   std::unique_ptr<App> app = create(context);
   bool fonts_released = false;
 
-  const auto min_frame = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(1.0 / std::max(config.max_frame_rate, 1.0)));
-  Clock::time_point last_frame = Clock::now() - min_frame;
+  Clock::time_point last_frame = Clock::now() - s.min_frame;
+  Clock::time_point hidden_clock = Clock::now();
   bool quit = false;
   while (!quit) {
     bool quit_requested = false;
@@ -292,8 +342,8 @@ int run(const WindowConfig& config, const CreateApp& create) {
     if (!due && s.frames_owed == 0 && !s.close_pending) continue;
     // Keep to the frame-rate cap; events that arrive meanwhile join this frame.
     const auto since = Clock::now() - last_frame;
-    if (since < min_frame) {
-      std::this_thread::sleep_for(min_frame - since);
+    if (since < s.min_frame) {
+      std::this_thread::sleep_for(s.min_frame - since);
       while (SDL_PollEvent(&e) != 0) {
         if (e.type != s.wake_event) handle_event(s, e, quit_requested);
       }
@@ -303,13 +353,23 @@ int run(const WindowConfig& config, const CreateApp& create) {
     s.frames_owed = std::max(s.frames_owed - 1, 0);
     last_frame = now;
 
-    ImGui_ImplOpenGL3_NewFrame();
-    if (!fonts_released) {
-      // The atlas is on the GPU now; its CPU copy is no longer needed.
-      io.Fonts->ClearTexData();
-      fonts_released = true;
+    // A hidden window was released: the application still runs its frame (status menu,
+    // saving, the output), laid out by the toolkit but drawn nowhere.
+    const bool drawn = s.window != nullptr;
+    if (drawn) {
+      ImGui_ImplOpenGL3_NewFrame();
+      if (!fonts_released) {
+        // The atlas is on the GPU now; its CPU copy is no longer needed (a window opened
+        // again builds it anew from the fonts the atlas keeps).
+        io.Fonts->ClearTexData();
+        fonts_released = true;
+      }
+      ImGui_ImplSDL2_NewFrame();
+    } else {
+      io.DeltaTime = std::max(std::chrono::duration<float>(now - hidden_clock).count(), 1e-3f);
+      fonts_released = false;
     }
-    ImGui_ImplSDL2_NewFrame();
+    hidden_clock = now;
     ImGui::NewFrame();
 
     Frame frame;
@@ -317,17 +377,26 @@ int run(const WindowConfig& config, const CreateApp& create) {
     s.pending.clear();
     frame.close_requested = s.close_pending;
     s.close_pending = false;
-    const Uint32 wflags = SDL_GetWindowFlags(s.window);
-    frame.focused = (wflags & SDL_WINDOW_INPUT_FOCUS) != 0 && (wflags & SDL_WINDOW_SHOWN) != 0;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(s.window, &w, &h);
-    frame.width = static_cast<float>(w);
-    frame.height = static_cast<float>(h);
     frame.now = now;
+    if (drawn) {
+      const Uint32 wflags = SDL_GetWindowFlags(s.window);
+      frame.focused = (wflags & SDL_WINDOW_INPUT_FOCUS) != 0 && (wflags & SDL_WINDOW_SHOWN) != 0;
+      int w = 0, h = 0;
+      SDL_GetWindowSize(s.window, &w, &h);
+      frame.width = static_cast<float>(w);
+      frame.height = static_cast<float>(h);
+    } else if (s.last_place) {
+      frame.width = static_cast<float>(s.last_place->w);
+      frame.height = static_cast<float>(s.last_place->h);
+    }
 
     app->update(frame);
 
     ImGui::Render();
+    if (!drawn) {
+      carry_out(s, config, frame, quit);
+      continue;
+    }
     int fb_w = 0, fb_h = 0;
     SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
     glViewport(0, 0, fb_w, fb_h);
@@ -341,23 +410,21 @@ int run(const WindowConfig& config, const CreateApp& create) {
       s.frames_owed = std::max(s.frames_owed, 1);
     }
 
-    carry_out(s, frame, quit);
     if (s.capture_pending) {
       s.capture_pending = false;
       s.pending.emplace_back(capture(fb_w, fb_h));
       s.frames_owed = std::max(s.frames_owed, 1);
     }
+    // Swapped before the frame's commands run: a Hide among them releases the window.
     SDL_GL_SwapWindow(s.window);
+    carry_out(s, config, frame, quit);
   }
 
   app->on_exit();
   app.reset();
   context->set_waker(nullptr);
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
+  release_window(s);
   ImGui::DestroyContext();
-  SDL_GL_DeleteContext(s.gl);
-  SDL_DestroyWindow(s.window);
   SDL_Quit();
   return 0;
 }

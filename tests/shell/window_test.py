@@ -84,7 +84,9 @@ def main():
         time.sleep(0.3)
         check(proc.poll() is None, "the program kept running")
         subprocess.run([args.tray_tool, "click", "Change Sound…"], env=env, check=True, timeout=15)
-        check(shell_env.wait_for(lambda: visible(window), 5), "Change Sound… showed the window again")
+        # The hidden window was released; the one shown again is a new one.
+        shown = shell_env.wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Varnel$").stdout.split(), 5)
+        check(bool(shown), "Change Sound… showed the window again")
         subprocess.run([args.tray_tool, "click", "Quit Varnel"], env=env, check=True, timeout=15)
         check(proc.wait(timeout=10) == 0, "Quit ended the program")
 
