@@ -165,6 +165,10 @@ class EvdevTap final : public EventTap {
         const auto* change = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + change->len);
         if ((change->mask & (IN_DELETE_SELF | IN_IGNORED)) != 0) return false;
+        if ((change->mask & IN_Q_OVERFLOW) != 0) {
+          rescan();  // changes were lost: look at the whole folder again
+          continue;
+        }
         if (change->len == 0 || !is_event_node(change->name)) continue;
         const std::string name(change->name);
         if ((change->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
@@ -180,6 +184,14 @@ class EvdevTap final : public EventTap {
         }
       }
     }
+  }
+
+  // Drops the devices whose nodes went away or can no longer be read, and opens new ones.
+  void rescan() {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].device && !source_->probe(folder_ + "/" + slots_[i].name)) remove(i);
+    }
+    for (const std::string& name : event_nodes(folder_)) add(name);
   }
 
   void read_device(std::size_t index, std::uint32_t events, TapSink& sink) {
