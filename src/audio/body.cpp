@@ -84,21 +84,26 @@ void case_list(std::vector<PackClips>& sets, float level_db, float phi, float ra
 
 }  // namespace
 
+// The kick's level is its energy against the pack's presses, the case ring's the peak of each
+// resonance against the clip's. Both are set by ear, measured as loudness: with kick, case
+// ring and desk echo all at Heavy, a typing passage on any built-in pack comes out at most
+// about 3 LU louder than the dry pack, so the layers add body under the pack's own sound
+// instead of drowning it, and no passage reaches the soft clipper.
 KickShape kick_shape(KickTier tier) {
   switch (tier) {
-    case KickTier::Light: return {0.0f, 135.0f, 62.0f, 0.050f};
-    case KickTier::Medium: return {3.5f, 115.0f, 52.0f, 0.065f};
-    case KickTier::Heavy: return {10.5f, 110.0f, 50.0f, 0.085f};
+    case KickTier::Light: return {-12.0f, 135.0f, 62.0f, 0.050f};
+    case KickTier::Medium: return {-8.0f, 115.0f, 52.0f, 0.065f};
+    case KickTier::Heavy: return {-4.0f, 110.0f, 50.0f, 0.085f};
   }
-  return {0.0f, 135.0f, 62.0f, 0.050f};
+  return {-12.0f, 135.0f, 62.0f, 0.050f};
 }
 
 std::optional<float> case_ring_db(FxLevel level) {
   switch (level) {
     case FxLevel::Off: return std::nullopt;
-    case FxLevel::Light: return -19.0f;
-    case FxLevel::Medium: return -15.0f;
-    case FxLevel::Heavy: return -11.0f;
+    case FxLevel::Light: return -31.0f;
+    case FxLevel::Medium: return -27.0f;
+    case FxLevel::Heavy: return -23.0f;
   }
   return std::nullopt;
 }

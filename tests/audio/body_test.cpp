@@ -76,11 +76,11 @@ TEST(CaseRing, BankLayersReleasesFiveDbQuieterAndLargeKeysLower) {
   PackBank bank = PackBank::with_body(*pack, std::nullopt, FxLevel::Heavy, kRate);
   const PackBank dry = PackBank::with_body(*pack, std::nullopt, FxLevel::Off, kRate);
   for (std::size_t i = 0; i < bank.normal.size(); ++i) {
-    EXPECT_EQ(*bank.normal[i].down(), *case_clip(*dry.normal[i].down(), -11.0f, 1.0f, kRate));
-    EXPECT_EQ(*bank.normal[i].up_fast(), *case_clip(*dry.normal[i].up_fast(), -16.0f, 1.0f, kRate));
+    EXPECT_EQ(*bank.normal[i].down(), *case_clip(*dry.normal[i].down(), -23.0f, 1.0f, kRate));
+    EXPECT_EQ(*bank.normal[i].up_fast(), *case_clip(*dry.normal[i].up_fast(), -28.0f, 1.0f, kRate));
   }
-  EXPECT_EQ(*bank.large[1].down_burst(), *case_clip(*dry.large[1].down_burst(), -11.0f, 0.86f, kRate));
-  EXPECT_EQ(*bank.large[0].up(), *case_clip(*dry.large[0].up(), -16.0f, 0.86f, kRate));
+  EXPECT_EQ(*bank.large[1].down_burst(), *case_clip(*dry.large[1].down_burst(), -23.0f, 0.86f, kRate));
+  EXPECT_EQ(*bank.large[0].up(), *case_clip(*dry.large[0].up(), -28.0f, 0.86f, kRate));
 }
 
 TEST(BankBuild, KickGoesIntoPressesOnlyAfterTheCaseRing) {
