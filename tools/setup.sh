@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libgl1-mesa-dri
   nlohmann-json3-dev libsimdjson-dev libzstd-dev zstd libpng-dev
   libsndfile1-dev libsoxr-dev libarchive-dev
-  libx11-dev libxi-dev libxtst-dev libsystemd-dev libevdev-dev fonts-manrope
+  libx11-dev libxi-dev libxtst-dev libsystemd-dev libevdev-dev libpipewire-0.3-dev fonts-manrope
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox xdotool xterm dbus-daemon

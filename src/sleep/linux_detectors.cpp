@@ -3,6 +3,7 @@
 #include "sleep/bus/media_detector.h"
 #include "sleep/devices/camera_detector.h"
 #include "sleep/devices/keyboard_detector.h"
+#include "sleep/pipewire/screen_cast_detector.h"
 #include "sleep/pulse/pulse_detector.h"
 #include "sleep/sleep_monitor.h"
 #include "sleep/x11/fullscreen_detector.h"
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<Detector>> platform_detectors() {
   out.push_back(std::make_unique<CameraDetector>());
   out.push_back(std::make_unique<KeyboardDetector>());
   out.push_back(std::make_unique<FullscreenDetector>());
+  out.push_back(std::make_unique<ScreenCastDetector>());
   return out;
 }
 
