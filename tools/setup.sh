@@ -14,7 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox xdotool xterm dbus-daemon
-  pulseaudio pulseaudio-utils sox python3
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber sox python3
 )
 
 missing=()

@@ -7,8 +7,14 @@ Latency: a reference click is written to the sound server by the harness itself 
 xterm. In the recording of the null sink's monitor, key sound minus reference click minus
 that fixed time is what Varnel adds to the way through the server; the server's own
 buffering is on both paths and cancels out.
-Idle and load: Varnel's CPU time from /proc over 30 s with its window hidden and nothing
-typed, then over 30 s of typing at 10 keys per second; resident memory at both points."""
+First key after silence: the same, with each key pressed after --silence-s of silence, so
+that Varnel's output has paused and must resume for it.
+Idle and load: Varnel's and the sound server's CPU time (utime + stime from /proc) over 30 s
+with the window hidden and nothing typed, then over 30 s of typing at 10 keys per second;
+the server's alone over the same span before Varnel starts. Resident memory after typing
+with three packs (chosen in the window), with the window shown and hidden. Window shown on
+the Sound page while typing elsewhere: Varnel's CPU.
+Runs on whichever server the test environment started (VARNEL_TEST_AUDIO=pulse|pipewire)."""
 
 import argparse
 import os
@@ -35,6 +41,32 @@ def percentile(values, p):
     k = (len(values) - 1) * p
     lo, hi = int(k), min(int(k) + 1, len(values) - 1)
     return values[lo] + (values[hi] - values[lo]) * (k - lo)
+
+
+def server_pids():
+    """The sound server's processes of this test environment."""
+    try:
+        with open(os.path.join(os.environ["VARNEL_TEST_ENV"], "server-pid")) as f:
+            return [int(p) for p in f.read().split()]
+    except (KeyError, OSError, ValueError):
+        return []
+
+
+def cpu_of(pids):
+    ticks = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / ticks
+
+
+def load_average():
+    return os.getloadavg()[0]
 
 
 def measure_latency(s, tools, count, period_ms):
@@ -105,22 +137,57 @@ def hide_window(s):
         ["xdotool", "search", "--onlyvisible", "--name", "^Varnel"], capture_output=True, text=True).stdout.split(), 5)
 
 
-def measure_idle_and_load(s, seconds):
-    hidden = hide_window(s)
-    s.focus_typing_target()
-    time.sleep(3)
-    cpu0, t0 = s.cpu_seconds(), time.monotonic()
-    time.sleep(seconds)
-    idle_cpu, idle_wall, idle_rss = s.cpu_seconds() - cpu0, time.monotonic() - t0, s.rss_kib()
-    letters = "asdfghjkl"
+def typing_steps(seconds, letters="asdfghjkl"):
     steps = []
     for i in range(int(seconds * 10)):
-        steps += [(i * 100, "down", letters[i % len(letters)]), (i * 100 + 50, "up", letters[i % len(letters)])]
-    cpu0, t0 = s.cpu_seconds(), time.monotonic()
-    s.keys(steps)
-    load_cpu, load_wall, load_rss = s.cpu_seconds() - cpu0, time.monotonic() - t0, s.rss_kib()
-    return dict(hidden=hidden, idle_cpu=idle_cpu, idle_wall=idle_wall, idle_rss=idle_rss,
-                load_cpu=load_cpu, load_wall=load_wall, load_rss=load_rss)
+        k = letters[i % len(letters)]
+        steps += [(i * 100, "down", k), (i * 100 + 50, "up", k)]
+    return steps
+
+
+def spans(s, seconds, typing):
+    """(Varnel CPU s, server CPU s, wall s) over `seconds` idle or typing at 10 keys/s."""
+    server = server_pids()
+    cpu0, srv0, t0 = s.cpu_seconds(), cpu_of(server), time.monotonic()
+    if typing:
+        s.keys(typing_steps(seconds))
+    else:
+        time.sleep(seconds)
+    return s.cpu_seconds() - cpu0, cpu_of(server) - srv0, time.monotonic() - t0
+
+
+def varnel_window():
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Varnel$"], capture_output=True,
+                         text=True).stdout.split()
+    return ids[0] if ids else None
+
+
+def choose_pack(s, window, x, y):
+    """Clicks a pack card on the Sound page (window points from its top left)."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True, timeout=10)
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
+                   capture_output=True, timeout=10)
+    time.sleep(1.0)
+
+
+def measure_window_and_memory(s, seconds):
+    """Typing with the window shown on the Sound page, three packs in turn; then hidden."""
+    window = varnel_window()
+    r = {}
+    if window:
+        # Cards of the first row of built-in packs: the second and third, then back to the first.
+        for x in (220, 350):
+            choose_pack(s, window, x, 370)
+            s.focus_typing_target()
+            s.keys(typing_steps(3))
+        s.focus_typing_target()
+        r["shown_cpu"], _, r["shown_wall"] = spans(s, seconds, typing=True)
+        r["shown_rss"] = s.rss_kib()
+    r["hidden"] = hide_window(s)
+    s.focus_typing_target()
+    time.sleep(2)
+    r["hidden_rss"] = s.rss_kib()
+    return r
 
 
 def main():
@@ -132,6 +199,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=30, help="length of the idle and the load spans")
     parser.add_argument("--skip-latency", action="store_true")
     parser.add_argument("--skip-load", action="store_true")
+    parser.add_argument("--skip-window", action="store_true", help="no shown-window and three-pack span")
+    parser.add_argument("--skip-silence", action="store_true", help="no first-key-after-silence latency")
+    parser.add_argument("--silent-keys", type=int, default=20, help="keys for the latency after silence")
+    parser.add_argument("--silence-s", type=float, default=30, help="silence before each of those keys")
     args = parser.parse_args()
     missing = harness.missing_features(args.varnel)
     if missing:
@@ -140,16 +211,26 @@ def main():
     server = subprocess.run(["pactl", "info"], capture_output=True, text=True).stdout
     version = next((line.split(":", 1)[1].strip() for line in server.splitlines()
                     if line.startswith("Server Version")), "?")
+    name = next((line.split(":", 1)[1].strip() for line in server.splitlines()
+                 if line.startswith("Server Name")), "?")
+    if not args.skip_load:
+        # What the server spends with no Varnel stream at all.
+        srv0, t0 = cpu_of(server_pids()), time.monotonic()
+        time.sleep(args.seconds)
+        base = cpu_of(server_pids()) - srv0
+        print(f"Sound server with no Varnel: {100 * base / (time.monotonic() - t0):.2f} % of one core"
+              f" (load {load_average():.1f})")
     with harness.Session(args.varnel, args.tools, SETTINGS) as s:
         s.focus_typing_target()
         if not s.wait_until_heard():
             raise harness.Failure("no sound came back for a key press\n" + s.log("varnel"))
-        print(f"Sound server: PulseAudio {version}, null sink, default server settings; "
+        print(f"Sound server: {name} {version}, null sink, default server settings; "
               f"{os.cpu_count()} CPUs")
         if not args.skip_latency:
             delays, missed, streams = measure_latency(s, args.tools, args.count, args.period_ms)
             if delays:
-                print(f"Latency added by Varnel over a plain client of the same server, {len(delays)} key presses"
+                print(f"(load {load_average():.1f}) "
+                      f"Latency added by Varnel over a plain client of the same server, {len(delays)} key presses"
                       f" ({missed} not matched): median {statistics.median(delays):.1f} ms, "
                       f"95th percentile {percentile(delays, 0.95):.1f} ms, "
                       f"range {min(delays):.1f} to {max(delays):.1f} ms")
@@ -163,13 +244,30 @@ def main():
                     print(f"  stream of {name}: {ms:.1f} ms buffered")
             else:
                 print(f"Latency: no key sound matched ({missed} presses)")
+        if not args.skip_silence:
+            delays, missed, _ = measure_latency(s, args.tools, args.silent_keys, int(args.silence_s * 1000))
+            if delays:
+                print(f"First key after {args.silence_s:.0f} s of silence, {len(delays)} keys ({missed} not matched):"
+                      f" median {statistics.median(delays):.1f} ms, worst {max(delays):.1f} ms"
+                      f" (load {load_average():.1f})")
+            else:
+                print(f"First key after silence: no key sound matched ({missed} presses)")
         if not args.skip_load:
-            r = measure_idle_and_load(s, args.seconds)
-            print(f"Idle, window {'hidden' if r['hidden'] else 'NOT hidden'}: "
-                  f"{r['idle_cpu']:.2f} s CPU in {r['idle_wall']:.1f} s "
-                  f"({100 * r['idle_cpu'] / r['idle_wall']:.2f} % of one core); RSS {r['idle_rss'] / 1024:.1f} MiB")
-            print(f"Typing at 10 keys/s: {r['load_cpu']:.2f} s CPU in {r['load_wall']:.1f} s "
-                  f"({100 * r['load_cpu'] / r['load_wall']:.2f} % of one core); RSS {r['load_rss'] / 1024:.1f} MiB")
+            w = measure_window_and_memory(s, args.seconds) if not args.skip_window else {"hidden": hide_window(s)}
+            if "shown_cpu" in w:
+                print(f"Window shown on the Sound page, typing elsewhere at 10 keys/s: {w['shown_cpu']:.2f} s CPU"
+                      f" in {w['shown_wall']:.1f} s ({100 * w['shown_cpu'] / w['shown_wall']:.2f} % of one core);"
+                      f" RSS {w['shown_rss'] / 1024:.1f} MiB after three packs (load {load_average():.1f})")
+            if "hidden_rss" in w:
+                print(f"Window hidden after typing with three packs: RSS {w['hidden_rss'] / 1024:.1f} MiB")
+            time.sleep(5)  # past the output's idle pause
+            cpu, srv, wall = spans(s, args.seconds, typing=False)
+            print(f"Idle, window {'hidden' if w['hidden'] else 'NOT hidden'}: Varnel {cpu:.2f} s CPU in {wall:.1f} s"
+                  f" ({100 * cpu / wall:.2f} % of one core), sound server {100 * srv / wall:.2f} %"
+                  f" (load {load_average():.1f}); RSS {s.rss_kib() / 1024:.1f} MiB")
+            cpu, srv, wall = spans(s, args.seconds, typing=True)
+            print(f"Typing at 10 keys/s: Varnel {cpu:.2f} s CPU in {wall:.1f} s ({100 * cpu / wall:.2f} % of one core),"
+                  f" sound server {100 * srv / wall:.2f} % (load {load_average():.1f}); RSS {s.rss_kib() / 1024:.1f} MiB")
         if not s.alive():
             raise harness.Failure("Varnel exited during the measurement\n" + s.log("varnel"))
     return 0
