@@ -144,20 +144,25 @@ struct SinkFacts {
   std::string description;  // what people see
   std::uint32_t rate = 0;
   unsigned channels = 0;
+  bool pipewire = false;  // PipeWire's PulseAudio service rather than PulseAudio itself
 };
 
 // The default sink's facts (lock held); none when there is no default sink.
 std::optional<SinkFacts> default_sink(Connection& c) {
   struct Out {
     std::string default_name;
+    bool pipewire = false;
     std::optional<SinkFacts> facts;
     Connection* c;
-  } out{{}, std::nullopt, &c};
+  } out{{}, false, std::nullopt, &c};
   c.finish(pa_context_get_server_info(
       c.context(),
       [](pa_context*, const pa_server_info* info, void* p) {
         auto* o = static_cast<Out*>(p);
         if (info != nullptr && info->default_sink_name != nullptr) o->default_name = info->default_sink_name;
+        if (info != nullptr && info->server_name != nullptr) {
+          o->pipewire = std::strstr(info->server_name, "PipeWire") != nullptr;
+        }
         o->c->signal();
       },
       &out));
@@ -172,6 +177,7 @@ std::optional<SinkFacts> default_sink(Connection& c) {
           f.description = info->description != nullptr ? info->description : f.name;
           f.rate = info->sample_spec.rate;
           f.channels = info->sample_spec.channels;
+          f.pipewire = o->pipewire;
           o->facts = f;
         }
         o->c->signal();
@@ -199,7 +205,7 @@ class PulseStream : public OutputStream {
   }
 
   // Connects the stream corked; an error text when the server refuses.
-  std::optional<std::string> connect(const StreamConfig& config) {
+  std::optional<std::string> connect(const StreamConfig& config, bool pipewire) {
     Connection::Lock lock(*connection_);
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_FLOAT32NE;
@@ -217,7 +223,10 @@ class PulseStream : public OutputStream {
 
     // The server keeps one callback buffer in hand and asks for more as it plays, as a plain
     // low-latency client does; no device is named, so the stream follows the default one.
-    const std::uint32_t frames = config.buffer_frames.value_or(256);
+    // PipeWire runs its whole graph at the smallest period any playing stream asks for, so
+    // there the request is twice as long: every other client of the graph then wakes half as
+    // often while keys sound, still far inside the latency Varnel keeps.
+    const std::uint32_t frames = config.buffer_frames.value_or(256) * (pipewire ? 2u : 1u);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(frames * frame_bytes_);
@@ -365,7 +374,7 @@ class PulseDevice : public OutputDevice {
   }
   std::unique_ptr<OutputStream> open(const StreamConfig& config, RenderCallback callback) override {
     auto stream = std::make_unique<PulseStream>(connection_, std::move(callback), config.channels, sink_.description);
-    if (stream->connect(config)) return nullptr;
+    if (stream->connect(config, sink_.pipewire)) return nullptr;
     return stream;
   }
 
