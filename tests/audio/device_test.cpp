@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "audio/engine.h"
@@ -124,6 +125,47 @@ TEST(SystemOutput, SoundComesBackAfterTheServerRestarts) {
     EXPECT_NE(err.find("Varnel: audio output lost: "), std::string::npos) << err;
     EXPECT_NE(err.find("Varnel: audio output is back: " + label), std::string::npos) << err;
   }
+}
+
+// What a shell command prints.
+std::string output_of(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char line[512];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  return out;
+}
+
+TEST(SystemOutput, FollowsTheDefaultDeviceWhenItChanges) {
+  if (std::getenv("VARNEL_TEST_RESTART_AUDIO") == nullptr) GTEST_SKIP() << "not inside the test environment";
+  AudioEngine engine(false, {});
+  if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
+  const std::string module = output_of(
+      "pactl load-module module-null-sink sink_name=varnel_other "
+      "sink_properties=device.description=OtherSpeakers rate=48000 channels=2");
+  ASSERT_FALSE(module.empty());
+  int changes = 0;
+  std::mutex m;
+  engine.on_status_changed([&] {
+    std::lock_guard lock(m);
+    ++changes;
+  });
+  ASSERT_EQ(std::system("pactl set-default-sink varnel_other"), 0);
+  // Paused or playing, the stream moves with the default and the status names the new device.
+  EXPECT_TRUE(eventually([&] { return engine.audio_status().starts_with("OtherSpeakers ("); }))
+      << engine.audio_status();
+  ASSERT_TRUE(plays_to_the_end(engine, frames(engine)));
+  const std::string other = output_of("pactl list short sinks | awk '$2 == \"varnel_other\" {print $1}'");
+  const std::string inputs = output_of("pactl list short sink-inputs");
+  EXPECT_NE(inputs.find("\t" + other.substr(0, other.find('\n')) + "\t"), std::string::npos) << inputs;
+  {
+    std::lock_guard lock(m);
+    EXPECT_GE(changes, 1);
+  }
+  std::system("pactl set-default-sink varnel_null");
+  std::system(("pactl unload-module " + module).c_str());
 }
 
 TEST(SystemOutput, SilentModeOpensNothing) {
