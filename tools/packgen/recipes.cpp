@@ -98,7 +98,7 @@ const std::vector<Recipe> kRecipes = {
      .body = {{2600, .400, 1}, {7100, .250, .18}},
      .noise = {2500, 5000, 0.3},
      .body_share = .9, .thump_share = 0, .noise_share = .08, .tc_ms = 0.15, .spread = .0015,
-     .ring = {2600, .2, 1}, .level_db = -6, .loudness_lu = -6, .group_spread = .01},
+     .ring = {2600, .2, 1}, .level_db = -6, .loudness_lu = -6, .group_spread = .01, .residual = 1.0},
     // Metallic plate: a clack over a slowly beating brassy pair.
     {.id = "brass", .family = F::Clack, .seed = 117,
      .body = {{1000, .030, .5}, {2100, .040, .8}, {3500, .030, 1}, {5600, .020, .6}},
@@ -200,7 +200,7 @@ const std::vector<Recipe> kRecipes = {
      .body = {{1150, .300, 1}, {575, .120, .15}, {1380, .150, .35}, {1725, .120, .3}, {2300, .100, .25}},
      .noise = {2000, 4000, 0.3},
      .body_share = .93, .thump_share = 0, .noise_share = .04, .tc_ms = 0.25, .spread = .0015,
-     .ring = {1150, .2, 1}, .level_db = -6, .loudness_lu = -6, .group_spread = .01},
+     .ring = {1150, .2, 1}, .level_db = -6, .loudness_lu = -6, .group_spread = .01, .residual = 1.0},
     // Watch mechanism: a tiny, dry, very high tick.
     {.id = "clockwork", .family = F::Watch, .seed = 133,
      .body = {{2100, .006, .4}, {5200, .006, 1}, {6800, .005, .7}},
@@ -212,7 +212,7 @@ const std::vector<Recipe> kRecipes = {
      .case_modes = {{120, .250, .8}, {240, .220, 1}, {480, .200, 1}, {760, .160, .8}},
      .noise = {5000, 7000, 0.3},
      .body_share = .15, .thump_share = 0, .noise_share = .06, .case_share = .79, .tc_ms = 0.1,
-     .level_db = -1, .up_db = -6},
+     .level_db = -1, .up_db = -6, .residual = 1.0},
     // Bamboo: a hollow tube's odd partials.
     {.id = "bamboo", .family = F::Enclosure, .seed = 135,
      .body = {{520, .220, 1}, {1560, .120, .45}, {2600, .070, .2}},
