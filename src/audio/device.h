@@ -67,10 +67,9 @@ class AudioHost {
   virtual std::unique_ptr<OutputDevice> default_output_device() = 0;
 };
 
-// The system's audio output: the sound server's own protocol (PulseAudio, or PipeWire through
-// its PulseAudio service) when a server answers, else SDL2 audio.
-AudioHost& system_audio_host();
-// SDL2 audio alone.
-AudioHost& sdl_audio_host();
+// A host without any output device: engines on it play to nobody (silent engines and tests).
+// The system's own outputs are backends of their own (audio/system_host.h over pulse/ and
+// sdl/), linked by the program and the device tests alone.
+AudioHost& no_audio_host();
 
 }  // namespace varnel::audio

@@ -35,9 +35,6 @@ std::string output_label(const std::string& device_name, float sample_rate) {
   return device_name + " (" + rate + " kHz)";
 }
 
-AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries)
-    : AudioEngine(silent, std::move(entries), system_audio_host()) {}
-
 AudioEngine::AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host, KeeperOptions keeper)
     : mixer_(std::make_shared<Guarded<MixerState>>()), tracker_(std::make_shared<Guarded<FiringTracker>>()) {
   open_output(silent, std::move(entries), silent ? nullptr : &host, keeper);

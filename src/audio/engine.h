@@ -23,9 +23,8 @@ namespace varnel::audio {
 
 class AudioEngine {
  public:
-  // Opens the system's default output (none in silent mode).
-  AudioEngine(bool silent, std::vector<pack::PackEntry> entries);
-  // The same on a given audio host (the offline renderer and tests use an offline device).
+  // Opens the default output of `host` (none in silent mode): the program passes the system's
+  // output (audio/system_host.h), the offline renderer and tests an offline device.
   AudioEngine(bool silent, std::vector<pack::PackEntry> entries, AudioHost& host, KeeperOptions keeper = {});
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;

@@ -79,4 +79,12 @@ const std::vector<float>& OfflineStream::render(std::size_t frames, Instant now)
   return buffer_;
 }
 
+AudioHost& no_audio_host() {
+  struct NoHost final : AudioHost {
+    std::unique_ptr<OutputDevice> default_output_device() override { return nullptr; }
+  };
+  static NoHost host;
+  return host;
+}
+
 }  // namespace varnel::audio

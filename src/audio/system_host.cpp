@@ -2,8 +2,10 @@
 // server answers at start, else SDL2 audio (ALSA alone, or a system without a sound server).
 // Once the sound server was chosen it stays chosen, so a server that restarts is waited for
 // instead of being swapped for a raw device behind its back.
-#include "audio/device.h"
+#include "audio/system_host.h"
+
 #include "audio/pulse/pulse_device.h"
+#include "audio/sdl/sdl_device.h"
 
 namespace varnel::audio {
 

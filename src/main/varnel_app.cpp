@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "audio/system_host.h"
 #include "background/shared_config.h"
 #include "pack/pack_entry.h"
 #include "pack/pack_names.h"
@@ -62,7 +63,7 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
   const std::size_t count = names.size();
   pack::register_packs(std::move(names), count);
   // 4. Engine (silent in screenshot mode: no output device).
-  auto engine = std::make_unique<audio::AudioEngine>(!normal, std::move(packs.entries));
+  auto engine = std::make_unique<audio::AudioEngine>(!normal, std::move(packs.entries), audio::system_audio_host());
   // 5. Runtime state.
   state::RuntimeState state(engine->audio_status());
   state.pack_sources = std::move(packs.sources);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/engine.h"
+#include "audio/system_host.h"
 
 namespace varnel::audio {
 namespace {
@@ -71,7 +72,7 @@ bool plays_to_the_end(AudioEngine& engine, std::uint64_t after) {
 }
 
 TEST(SystemOutput, OpensTheDefaultDevicePlaysAndPausesWhileNothingIsHeard) {
-  AudioEngine engine(false, {});
+  AudioEngine engine(false, {}, system_audio_host());
   if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
   const std::string label = engine.audio_status();
   EXPECT_TRUE(label.ends_with(" kHz)")) << label;
@@ -110,7 +111,7 @@ TEST(SystemOutput, OpensTheDefaultDevicePlaysAndPausesWhileNothingIsHeard) {
 TEST(SystemOutput, SoundComesBackAfterTheServerRestarts) {
   const char* restart = std::getenv("VARNEL_TEST_RESTART_AUDIO");
   if (restart == nullptr) GTEST_SKIP() << "not inside the test environment";
-  AudioEngine engine(false, {});
+  AudioEngine engine(false, {}, system_audio_host());
   if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
   const std::string label = engine.audio_status();
   // Restarted twice: once while paused for idleness and once while playing.
@@ -140,7 +141,7 @@ std::string output_of(const std::string& command) {
 
 TEST(SystemOutput, FollowsTheDefaultDeviceWhenItChanges) {
   if (std::getenv("VARNEL_TEST_RESTART_AUDIO") == nullptr) GTEST_SKIP() << "not inside the test environment";
-  AudioEngine engine(false, {});
+  AudioEngine engine(false, {}, system_audio_host());
   if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
   const std::string module = output_of(
       "pactl load-module module-null-sink sink_name=varnel_other "
@@ -169,7 +170,7 @@ TEST(SystemOutput, FollowsTheDefaultDeviceWhenItChanges) {
 }
 
 TEST(SystemOutput, SilentModeOpensNothing) {
-  AudioEngine engine(true, {});
+  AudioEngine engine(true, {}, no_audio_host());
   EXPECT_FALSE(engine.has_stream());
   EXPECT_EQ(engine.audio_status(), "System Output (44.1 kHz Stereo)");
   EXPECT_EQ(engine.sample_rate(), 44100.0f);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio/engine.h"
+#include "audio/sdl/sdl_device.h"
 
 namespace varnel::audio {
 namespace {

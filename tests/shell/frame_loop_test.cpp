@@ -88,7 +88,7 @@ class LoopApp final : public App {
   Shared& shared_;
   ContextPtr context_;
   state::RuntimeState state_{"test output"};
-  audio::AudioEngine engine_{true, {}};
+  audio::AudioEngine engine_{true, {}, audio::no_audio_host()};
 };
 
 class FrameLoopTest : public ::testing::Test {

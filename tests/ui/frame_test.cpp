@@ -26,7 +26,7 @@ class FrameTest : public ::testing::Test {
  protected:
   Harness h{ImVec2(960, 700)};
   state::RuntimeState state{"test output"};
-  audio::AudioEngine engine{true, {}};
+  audio::AudioEngine engine{true, {}, audio::no_audio_host()};
   WindowDrag drag;
 
   std::function<void()> app() {

@@ -64,7 +64,7 @@ class PagesTest : public ::testing::Test {
 
   Harness h{ImVec2(960, 700)};
   state::RuntimeState state{"test output"};
-  audio::AudioEngine engine{true, {}};
+  audio::AudioEngine engine{true, {}, audio::no_audio_host()};
   WindowDrag drag;
 };
 

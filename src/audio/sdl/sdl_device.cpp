@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "audio/device.h"
+#include "audio/sdl/sdl_device.h"
 
 namespace varnel::audio {
 namespace {
