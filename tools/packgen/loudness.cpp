@@ -33,9 +33,11 @@ KWeighting::KWeighting(double rate) {
 double gated_loudness(std::span<const float> x, double rate) {
   const double none = -std::numeric_limits<double>::infinity();
   const auto step = static_cast<std::size_t>(std::lround(kStepSeconds * rate));
-  const std::size_t block = 4 * step;
+  // A block is four steps: 400 ms blocks overlapping by 75 %.
+  const std::size_t per_block = static_cast<std::size_t>(std::lround(kBlockSeconds / kStepSeconds));
+  const std::size_t block = per_block * step;
   if (step == 0 || x.size() < block) return none;
-  // Mean square of each 100 ms step after weighting; a block is four consecutive steps.
+  // Mean square of each 100 ms step after weighting.
   KWeighting kw(rate);
   std::vector<double> steps(x.size() / step, 0.0);
   for (std::size_t i = 0; i < steps.size() * step; ++i) {
@@ -43,8 +45,11 @@ double gated_loudness(std::span<const float> x, double rate) {
     steps[i / step] += y * y;
   }
   std::vector<double> blocks;
-  for (std::size_t b = 0; b + 4 <= steps.size(); ++b)
-    blocks.push_back((steps[b] + steps[b + 1] + steps[b + 2] + steps[b + 3]) / static_cast<double>(block));
+  for (std::size_t b = 0; b + per_block <= steps.size(); ++b) {
+    double sum = 0;
+    for (std::size_t k = 0; k < per_block; ++k) sum += steps[b + k];
+    blocks.push_back(sum / static_cast<double>(block));
+  }
   auto gated_mean = [&](double gate) {
     double sum = 0;
     std::size_t n = 0;
