@@ -38,6 +38,13 @@ void Context::request_repaint_after(std::chrono::nanoseconds delay) {
   if (deadline_ && *deadline_ <= at) return;  // an earlier frame is already asked for
   deadline_ = at;
   if (waker_) waker_();
+  requested_.notify_all();
+}
+
+void Context::wait_for_frame(std::chrono::nanoseconds at_most) {
+  const auto until = Clock::now() + at_most;
+  std::unique_lock lock(mutex_);
+  requested_.wait_until(lock, deadline_ ? std::min(*deadline_, until) : until);
 }
 
 bool Context::take_due(Clock::time_point now) {
@@ -321,7 +328,11 @@ int run(const WindowConfig& config, const CreateApp& create) {
   while (!quit) {
     bool quit_requested = false;
     // Sleep until an event arrives or the next requested frame is due.
-    if (s.frames_owed == 0 && !s.close_pending) {
+    if (s.frames_owed == 0 && !s.close_pending && s.window == nullptr) {
+      // No window: SDL would spin waiting for events, so the context's own wait stands in.
+      // It wakes four times a second at most to let a quit signal through.
+      context->wait_for_frame(std::chrono::milliseconds(250));
+    } else if (s.frames_owed == 0 && !s.close_pending) {
       int timeout = -1;
       if (auto deadline = context->next_deadline()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());

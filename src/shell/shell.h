@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -62,8 +63,13 @@ class Context {
   // Installed by the loop: wakes it from its wait (posts an SDL user event).
   void set_waker(std::function<void()> waker);
 
+  // For the loop while the window is released (SDL can only wait for events with one): sleeps
+  // until a frame is due, a repaint is asked for, or `at_most` passed.
+  void wait_for_frame(std::chrono::nanoseconds at_most);
+
  private:
   mutable std::mutex mutex_;
+  std::condition_variable requested_;
   std::optional<Clock::time_point> deadline_;
   std::function<void()> waker_;
 };
