@@ -386,7 +386,7 @@ std::vector<std::string> check_family(const Recipe& r, const PackMeasure& m, con
       // Measured real buckling-spring keyboards: press, release and large keys.
       c.range("centroid", m.median.centroid_hz, 4000, 5400);
       c.range("t40", m.median.t40_ms, 70, 100);
-      c.range("attack", m.median.attack_ms, 0.5, 1.5);
+      c.range("attack", m.median.attack_ms, 0.7, 1.3);
       c.range("share 60-300", b[0], 0, 0.02);
       c.range("share 3-8k", b[3], 0.25, 1);
       const double press_real[5] = {0.005, 0.025, 0.45, 0.35, 0.15};

@@ -125,7 +125,7 @@ const std::vector<Recipe> kRecipes = {
      .body = {{1420, .130, 1}, {2350, .050, .8}, {2950, .060, .55}, {3900, .035, 1}, {4800, .030, .8}, {6300, .020, .6}},
      .noise = {2500, 7000, 1.2},
      .body_share = .5, .thump_share = 0, .noise_share = .35, .air = {8000, 14000, 1.0}, .air_share = .18,
-     .tc_ms = 0.8, .level_db = 0, .up_db = 0.8, .up_ratio = 1.0, .up_t60 = 1.0, .up_noise_ratio = 1.0,
+     .tc_ms = 1.0, .level_db = 0, .up_db = 0.8, .up_ratio = 1.0, .up_t60 = 1.0, .up_noise_ratio = 1.0,
      .pre = {.lead_ms = 5, .db = -14, .f = 3200, .q = 6, .t60_ms = 6, .on_release = true},
      .rattle_share = .05,
      .up_body = {{720, .180, .7}, {1450, .250, 1}, {2100, .120, .8}, {2900, .060, .6}},
