@@ -94,7 +94,10 @@ def measure_latency(s, tools, count, period_ms):
             guess = times[0] if times else 0
         else:
             guess = ref_at + (written - pairs[i - 1][0])
-        near = [t for t in times if abs(t - guess) < (0.5 if ref_at is None else 0.02)]
+        # Over long gaps the recording may have slipped a little against the clock (dropped
+        # blocks under load): allow more, though never as far as the key's own sound.
+        tolerance = 0.5 if ref_at is None else min(0.08, 0.02 + 0.002 * (written - pairs[i - 1][0]))
+        near = sorted((t for t in times if abs(t - guess) < tolerance), key=lambda t: abs(t - guess))
         if not near:
             missed += 1
             continue

@@ -227,12 +227,16 @@ class PulseStream : public OutputStream {
     // there the request is twice as long: every other client of the graph then wakes half as
     // often while keys sound, still far inside the latency Varnel keeps.
     const std::uint32_t frames = config.buffer_frames.value_or(256) * (pipewire ? 2u : 1u);
-    pa_buffer_attr attr{};
+    pa_buffer_attr& attr = play_attr_;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(frames * frame_bytes_);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
+    // While paused the stream asks for a long buffer: PulseAudio lets the smallest latency
+    // any stream asks for set how often the sink wakes, corked streams included.
+    idle_attr_ = attr;
+    idle_attr_.tlength = static_cast<std::uint32_t>(config.sample_rate * frame_bytes_);
     pa_stream_set_state_callback(stream_, &PulseStream::on_state, this);
     pa_stream_set_write_callback(stream_, &PulseStream::on_write, this);
     pa_stream_set_moved_callback(stream_, &PulseStream::on_moved, this);
@@ -256,8 +260,12 @@ class PulseStream : public OutputStream {
     Connection::Lock lock(*connection_);
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return "the stream is gone";
     paused_.store(false, std::memory_order_relaxed);
-    const std::size_t writable = pa_stream_writable_size(stream_);
-    if (writable != static_cast<std::size_t>(-1)) fill(writable);
+    // The small buffer again, then one buffer of sound, then play: the server takes them in
+    // this order.
+    if (pa_operation* attr = pa_stream_set_buffer_attr(stream_, &play_attr_, nullptr, nullptr)) {
+      pa_operation_unref(attr);
+    }
+    fill(play_attr_.tlength);
     pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr);
     if (op == nullptr) return pa_strerror(pa_context_errno(connection_->context()));
     pa_operation_unref(op);
@@ -274,6 +282,9 @@ class PulseStream : public OutputStream {
     if (cork == nullptr) return pa_strerror(pa_context_errno(connection_->context()));
     pa_operation_unref(cork);
     if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(flush);
+    if (pa_operation* attr = pa_stream_set_buffer_attr(stream_, &idle_attr_, nullptr, nullptr)) {
+      pa_operation_unref(attr);
+    }
     return std::nullopt;
   }
 
@@ -353,6 +364,8 @@ class PulseStream : public OutputStream {
   RenderCallback callback_;
   unsigned channels_;
   std::size_t frame_bytes_ = 8;
+  pa_buffer_attr play_attr_{};
+  pa_buffer_attr idle_attr_{};
   pa_stream* stream_ = nullptr;
   std::atomic<bool> paused_{true};
   StreamEvents events_;
