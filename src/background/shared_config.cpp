@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "background/tap_event.h"
+#include "shortcut/hotkey.h"
 #include "state/runtime_state.h"
 
 namespace varnel::background {
@@ -31,6 +33,20 @@ void SharedAudioConfig::sync_from(const state::RuntimeState& runtime, bool point
   play_scroll_sounds = s.play_scroll_sounds;
   pointer_sounds_muted = pointer_picker_open;
   usage_tracking_enabled = s.usage_tracking_enabled;
+  // Where keys are read from the input devices there is no key grab: the listener itself
+  // recognises the shortcut (the keys then also reach the program in front).
+  shortcut_key = kNoShortcutKey;
+  shortcut_flags = 0;
+  if (runtime.input_access == state::InputAccess::InputDevices && !runtime.listener_partial &&
+      shortcut::chosen_by_user(s.hotkey_label)) {
+    if (const auto hotkey = shortcut::parse_hotkey(s.hotkey_label)) {
+      if (const auto code = shortcut::listener_key_code(hotkey->key)) {
+        shortcut_key = *code;
+        shortcut_flags = (hotkey->shift ? kFlagShift : 0) | (hotkey->ctrl ? kFlagControl : 0) |
+                         (hotkey->alt ? kFlagAlternate : 0) | (hotkey->super ? kFlagCommand : 0);
+      }
+    }
+  }
 }
 
 bool publish_config(Guarded<SharedAudioConfig>& config, const state::RuntimeState& runtime,
@@ -50,6 +66,7 @@ bool drain_background_delta(Guarded<BackgroundDelta>& delta, state::RuntimeState
     d.clicks = 0;
     d.scroll_ticks = 0;
     d.returns = 0;
+    d.shortcut_presses = 0;
   });
   if (!usable) return false;
   if (const std::uint64_t n = taken.keystrokes; n > 0) {
@@ -63,6 +80,8 @@ bool drain_background_delta(Guarded<BackgroundDelta>& delta, state::RuntimeState
   runtime.click_total += taken.clicks;
   runtime.scroll_total += taken.scroll_ticks;
   runtime.return_total += taken.returns;
+  // Each press of the on/off shortcut turns the sound off or on, as the status menu does.
+  for (std::uint64_t i = 0; i < taken.shortcut_presses; ++i) runtime.settings.enabled = !runtime.settings.enabled;
   return true;
 }
 

@@ -43,6 +43,11 @@ struct SharedAudioConfig {
   bool play_scroll_sounds = false;
   bool pointer_sounds_muted = false;  // a click or scroll picker is open in the window
   bool usage_tracking_enabled = true;
+  // The on/off shortcut, recognised among the keys the listener reads where no key grab
+  // exists (a Wayland session); kNoShortcutKey while there is none to recognise.
+  static constexpr std::uint32_t kNoShortcutKey = 0xFFFFFFFFu;
+  std::uint32_t shortcut_key = kNoShortcutKey;
+  std::uint64_t shortcut_flags = 0;  // the modifier bits held with it
 
   // Overwrites every field from the runtime state and its settings. pointer_picker_open:
   // the window shows the Tune page with its Click sound or Scroll tick picker open, where
@@ -57,6 +62,7 @@ struct BackgroundDelta {
   std::uint64_t clicks = 0;
   std::uint64_t scroll_ticks = 0;
   std::uint64_t returns = 0;
+  std::uint64_t shortcut_presses = 0;  // the on/off shortcut, where the listener recognises it
   // The switch of the last counted key press; kept across drains.
   std::optional<state::SwitchProfile> last_switch;
 };

@@ -121,8 +121,16 @@ void tap_callback(TapContext* context, const TapEvent& event) {
   // Copy the whole record and let go of the lock at once; the rest runs on the copy.
   const std::optional<SharedAudioConfig> copy =
       context->config->with([](const SharedAudioConfig& c) { return c; });
-  if (!copy || !copy->enabled) return;  // poisoned configuration or sound off
+  if (!copy) return;  // poisoned configuration
   const SharedAudioConfig& config = *copy;
+  // The on/off shortcut works whether the sound is on or off.
+  if (event.kind == TapEventKind::FlagsChanged) context->held_flags = event.flags & kModifierFlagMask;
+  if (event.kind == TapEventKind::KeyDown && !event.autorepeat && event.key_code == config.shortcut_key &&
+      (context->held_flags & (kFlagShift | kFlagControl | kFlagAlternate | kFlagCommand)) ==
+          config.shortcut_flags) {
+    context->delta->with([](BackgroundDelta& d) { ++d.shortcut_presses; });
+  }
+  if (!config.enabled) return;  // sound off
   const TapInstant now = context->now();
   switch (event.kind) {
     case TapEventKind::MouseDown:

@@ -32,6 +32,7 @@ struct TapContext {
   state::KeyDebouncer debouncer;  // the tap's own, separate from the window's
   EventTap* tap = nullptr;        // re-enabled when the system disables it
   std::uint64_t last_flags = 0;
+  std::uint64_t held_flags = 0;  // modifiers held now, followed even while the sound is off
   float scroll_accumulator = 0.0f;
   TapInstant (*now)() = &TapClock::now;  // replaced by tests that step time themselves
 };

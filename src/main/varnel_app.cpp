@@ -207,11 +207,24 @@ void VarnelApp::handle_tray(shell::Frame& frame) {
 void VarnelApp::sync_shortcut() {
   if (!hotkey_) return;
   const std::string& label = state_.settings.hotkey_label;
-  if (hotkey_asked_ != label) {
-    hotkey_asked_ = label;
-    hotkey_->set(shortcut::chosen_by_user(label) ? shortcut::parse_hotkey(label) : std::nullopt);
+  const bool chosen = shortcut::chosen_by_user(label);
+  // Reading the input devices (a Wayland session), the listener recognises the shortcut
+  // among the keys it reads; a key grab through the X compatibility server would see it
+  // only over X programs, and twice there.
+  const bool listener_recognises =
+      state_.input_access == state::InputAccess::InputDevices && !state_.listener_partial;
+  const std::string asked = listener_recognises || !chosen ? std::string() : label;
+  if (hotkey_asked_ != asked) {
+    hotkey_asked_ = asked;
+    hotkey_->set(asked.empty() ? std::nullopt : shortcut::parse_hotkey(asked));
   }
-  state_.shortcut_status = hotkey_->status();
+  if (listener_recognises) {
+    state_.shortcut_status = !chosen                  ? state::ShortcutStatus::NotSet
+                             : state_.listener_running ? state::ShortcutStatus::Active
+                                                       : state::ShortcutStatus::Unavailable;
+  } else {
+    state_.shortcut_status = hotkey_->status();
+  }
   for (const std::uint64_t presses = hotkey_->presses(); hotkey_presses_seen_ < presses;) {
     ++hotkey_presses_seen_;
     apply_tray_command(state_, background::TrayCommand::ToggleSound);

@@ -1,5 +1,7 @@
 #include "shortcut/hotkey.h"
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "state/settings.h"
@@ -75,6 +77,24 @@ std::string format_hotkey(const Hotkey& h) {
 
 bool chosen_by_user(std::string_view label) {
   return label != state::AppSettings{}.hotkey_label && parse_hotkey(label).has_value();
+}
+
+std::optional<std::uint32_t> listener_key_code(std::string_view key) {
+  // The listener's numbering follows the key positions of an ANSI keyboard.
+  static constexpr std::array<std::pair<std::string_view, std::uint32_t>, 49> kCodes{{
+      {"A", 0x00},  {"S", 0x01},  {"D", 0x02},  {"F", 0x03},  {"H", 0x04},  {"G", 0x05},
+      {"Z", 0x06},  {"X", 0x07},  {"C", 0x08},  {"V", 0x09},  {"B", 0x0B},  {"Q", 0x0C},
+      {"W", 0x0D},  {"E", 0x0E},  {"R", 0x0F},  {"Y", 0x10},  {"T", 0x11},  {"1", 0x12},
+      {"2", 0x13},  {"3", 0x14},  {"4", 0x15},  {"6", 0x16},  {"5", 0x17},  {"9", 0x19},
+      {"7", 0x1A},  {"8", 0x1C},  {"0", 0x1D},  {"O", 0x1F},  {"U", 0x20},  {"I", 0x22},
+      {"P", 0x23},  {"L", 0x25},  {"J", 0x26},  {"K", 0x28},  {"N", 0x2D},  {"M", 0x2E},
+      {"Space", 0x31}, {"F1", 0x7A}, {"F2", 0x78}, {"F3", 0x63}, {"F4", 0x76}, {"F5", 0x60},
+      {"F6", 0x61}, {"F7", 0x62}, {"F8", 0x64}, {"F9", 0x65}, {"F10", 0x6D}, {"F11", 0x67},
+      {"F12", 0x6F},
+  }};
+  for (const auto& [name, code] : kCodes)
+    if (name == key) return code;
+  return std::nullopt;
 }
 
 }  // namespace varnel::shortcut

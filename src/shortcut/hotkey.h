@@ -1,6 +1,7 @@
 #pragma once
 // The global on/off shortcut as the settings file stores it: a readable label such as
 // "Ctrl + Alt + K". Modifiers come first in a fixed order, then one key.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ bool is_shortcut_key(std::string_view name);
 // combination that collides with some program on every Linux desktop, so it is shown but
 // never registered until the user records a shortcut of their own.
 bool chosen_by_user(std::string_view label);
+
+// The shortcut's key in the key numbering the listener reports (the macOS virtual key
+// numbers), for recognising it among the key events the listener reads.
+std::optional<std::uint32_t> listener_key_code(std::string_view key);
 
 
 }  // namespace varnel::shortcut

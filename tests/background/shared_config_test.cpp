@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "background/tap_event.h"
 #include "state/runtime_state.h"
 
 namespace varnel::background {
@@ -155,6 +156,46 @@ TEST_F(DrainTest, PoisonedDeltaMergesNothing) {
   EXPECT_FALSE(drain_background_delta(delta, runtime));
   EXPECT_EQ(runtime.keystroke_total + runtime.click_total, 0u);
   EXPECT_TRUE(runtime.recent_keystrokes.empty());
+}
+
+TEST(SharedAudioConfigTest, TheListenerRecognisesTheShortcutOnlyWhereItReadsTheInputDevices) {
+  struct Case {
+    state::InputAccess access;
+    bool partial;
+    const char* label;
+    std::uint32_t key;
+    std::uint64_t flags;
+  };
+  const Case cases[] = {
+      {state::InputAccess::InputDevices, false, "Ctrl + Alt + K", 0x28, kFlagControl | kFlagAlternate},
+      {state::InputAccess::InputDevices, false, "Super + Shift + F5", 0x60, kFlagCommand | kFlagShift},
+      {state::InputAccess::InputDevices, false, "Cmd + Shift + K", SharedAudioConfig::kNoShortcutKey, 0},
+      {state::InputAccess::InputDevices, true, "Ctrl + Alt + K", SharedAudioConfig::kNoShortcutKey, 0},
+      {state::InputAccess::X11, false, "Ctrl + Alt + K", SharedAudioConfig::kNoShortcutKey, 0},
+  };
+  for (const Case& c : cases) {
+    state::RuntimeState runtime("ok");
+    runtime.input_access = c.access;
+    runtime.listener_partial = c.partial;
+    runtime.settings.hotkey_label = c.label;
+    SharedAudioConfig config;
+    config.sync_from(runtime, false);
+    EXPECT_EQ(config.shortcut_key, c.key) << c.label;
+    EXPECT_EQ(config.shortcut_flags, c.flags) << c.label;
+  }
+}
+
+TEST(SharedAudioConfigTest, EachShortcutPressSwitchesTheSound) {
+  state::RuntimeState runtime("ok");
+  Guarded<BackgroundDelta> delta;
+  delta.with([](BackgroundDelta& d) { d.shortcut_presses = 3; });
+  ASSERT_TRUE(drain_background_delta(delta, runtime));
+  EXPECT_FALSE(runtime.settings.enabled);
+  delta.with([](BackgroundDelta& d) { ++d.shortcut_presses; });
+  ASSERT_TRUE(drain_background_delta(delta, runtime));
+  EXPECT_TRUE(runtime.settings.enabled);
+  ASSERT_TRUE(drain_background_delta(delta, runtime));
+  EXPECT_TRUE(runtime.settings.enabled) << "a drain clears the presses";
 }
 
 }  // namespace

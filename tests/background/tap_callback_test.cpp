@@ -386,5 +386,34 @@ TEST_F(TapCallbackTest, DisabledTapIsReenabledAndNothingPlays) {
   tap_callback(nullptr, key(1, true));  // no context: nothing happens
 }
 
+TEST_F(TapCallbackTest, TheOnOffShortcutIsRecognisedWithExactlyItsModifiersEvenWithTheSoundOff) {
+  constexpr std::uint32_t kKeyK = 0x28, kControl = 59, kOption = 58, kShift = 56;
+  configure([](SharedAudioConfig& c) {
+    c.enabled = false;
+    c.shortcut_key = kKeyK;
+    c.shortcut_flags = kFlagControl | kFlagAlternate;
+  });
+  send(key(kKeyK, true));  // no modifiers: typing
+  send(key(kKeyK, false));
+  send(flags(kControl, kFlagControl));
+  send(key(kKeyK, true));  // Ctrl alone: not it
+  send(key(kKeyK, false));
+  send(flags(kOption, kFlagControl | kFlagAlternate));
+  send(key(kKeyK, true));  // Ctrl + Alt + K
+  send(key(kKeyK, true, /*repeat=*/true));
+  send(key(kKeyK, false));
+  send(flags(kShift, kFlagControl | kFlagAlternate | kFlagShift | kFlagAlphaShift));
+  send(key(kKeyK, true));  // Shift too: another shortcut (Caps Lock does not matter)
+  send(key(kKeyK, false));
+  EXPECT_EQ(delta().shortcut_presses, 1u);
+  EXPECT_TRUE(calls().empty()) << "the sound is off";
+
+  // With no shortcut to recognise, nothing is counted.
+  configure([](SharedAudioConfig& c) { c.shortcut_key = SharedAudioConfig::kNoShortcutKey; });
+  send(flags(kShift, kFlagControl | kFlagAlternate));
+  send(key(kKeyK, true));
+  EXPECT_EQ(delta().shortcut_presses, 1u);
+}
+
 }  // namespace
 }  // namespace varnel::background

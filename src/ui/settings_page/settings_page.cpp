@@ -111,9 +111,15 @@ std::string_view shortcut_subtitle(const state::RuntimeState& state) {
   if (state.recording_shortcut) return "Press the keys, or Escape to cancel";
   if (!shortcut::chosen_by_user(state.settings.hotkey_label)) return "Not active yet: click to choose keys";
   switch (state.shortcut_status) {
-    case state::ShortcutStatus::Active: return "Turns the sound on or off from any app";
+    case state::ShortcutStatus::Active:
+      return state.input_access == state::InputAccess::InputDevices
+                 ? "Works in any app; the keys also reach the app in front"
+                 : "Turns the sound on or off from any app";
     case state::ShortcutStatus::Taken: return "Another program uses these keys: choose others";
-    case state::ShortcutStatus::Unavailable: return "Needs an X11 session to work everywhere";
+    case state::ShortcutStatus::Unavailable:
+      return state.input_access == state::InputAccess::InputDevices
+                 ? "Works once Varnel can read the keyboard"
+                 : "No X server to register it with";
     case state::ShortcutStatus::NotSet: break;
   }
   return "Setting up\u2026";
