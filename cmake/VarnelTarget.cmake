@@ -1,6 +1,12 @@
-# Our own code builds with warnings as errors; third-party code is not touched.
+# Our own code is built with warnings on; third-party code is not touched. Warnings become
+# errors only when a developer or CI asks (VARNEL_WERROR=ON), so that a packager's build with
+# another compiler or optimisation level never fails on a new warning.
+option(VARNEL_WERROR "Treat warnings in Varnel's own code as errors" OFF)
 function(varnel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VARNEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # varnel_library(<name> SOURCES ... [DEPS ...]): one static library per subsystem.

@@ -19,7 +19,14 @@ std::string clip_text(const Buffer& b) {
     bytes[2 * i] = static_cast<std::uint8_t>(u & 0xFF);
     bytes[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
   }
-  return "\"" + pack::base64_encode(bytes.data(), bytes.size()) + "\"";
+  // Appended piece by piece: `"\"" + std::string&&` trips a false -Wrestrict in GCC 12 at -O3.
+  const std::string encoded = pack::base64_encode(bytes.data(), bytes.size());
+  std::string out;
+  out.reserve(encoded.size() + 2);
+  out += '"';
+  out += encoded;
+  out += '"';
+  return out;
 }
 
 std::string set_json(const SynthSet& s) {
