@@ -90,9 +90,51 @@ CommandLine scan_command_line(std::span<const std::string> args) {
       cli.replace = true;
     } else if (arg.starts_with("--screenshot=")) {
       cli.screenshot = arg.substr(std::string_view("--screenshot=").size());
+    } else if (arg == "--help" || arg == "-h") {
+      cli.help = true;
+    } else if (arg == "--version") {
+      cli.version = true;
+    } else if (arg == "--hidden") {
+      cli.hidden = true;
+    } else {
+      cli.unknown.push_back(arg);
     }
   }
   return cli;
+}
+
+std::string usage_text() {
+  return "Usage: varnel [options]\n"
+         "Makes your keyboard sound like a mechanical one while Varnel runs.\n"
+         "\n"
+         "Options:\n"
+         "  --hidden               start with the window hidden in the status tray\n"
+         "                         (shown anyway when the desktop has no tray)\n"
+         "  --size <W>x<H>         initial window size in points (default 960x700)\n"
+         "  --screenshot <path>    render one view from default settings to a PNG and quit\n"
+         "  --view <name>          the view for --screenshot (onboarding-1, pack, tune,\n"
+         "                         settings, ...)\n"
+         "  -h, --help             show this help and exit\n"
+         "  --version              show the version and exit\n"
+         "\n"
+         "Starting Varnel while it runs shows the running one's window.\n";
+}
+
+EarlyExit early_exit(const CommandLine& cli, std::string_view version) {
+  EarlyExit e;
+  for (const auto& arg : cli.unknown) {
+    // Only what looks like an option is called one; anything else is a stray argument.
+    e.err += arg.starts_with('-') ? "Varnel: ignoring unknown option " + arg + "\n"
+                                  : "Varnel: ignoring unexpected argument " + arg + "\n";
+  }
+  if (cli.help) {
+    e.out = usage_text();
+    e.exit_code = 0;
+  } else if (cli.version) {
+    e.out = "Varnel " + std::string(version) + "\n";
+    e.exit_code = 0;
+  }
+  return e;
 }
 
 WindowOptions window_options(const CommandLine& cli) {

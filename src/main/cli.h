@@ -52,14 +52,33 @@ struct CommandLine {
   bool import_requested = false;
   std::vector<std::string> import_paths;
   bool replace = false;
+  bool help = false;                           // --help / -h: print the usage and exit
+  bool version = false;                        // --version: print the version and exit
+  bool hidden = false;                         // --hidden: start in the status tray
+  std::vector<std::string> unknown;            // arguments that matched nothing, in order
 
   bool screenshot_mode() const { return screenshot.has_value(); }
   bool import_mode() const { return import_requested; }
 };
 
 // Scans the arguments left to right; args[0] (the program path) never matches. Later
-// occurrences of an option override earlier ones.
+// occurrences of an option override earlier ones. Arguments that match nothing are kept in
+// `unknown` and otherwise skipped.
 CommandLine scan_command_line(std::span<const std::string> args);
+
+// What the process does before any window or audio exists.
+struct EarlyExit {
+  std::string out;   // for standard output
+  std::string err;   // for standard error (one line per unknown argument)
+  std::optional<int> exit_code;  // set: exit now with this status
+};
+
+// --help and --version answer and exit 0 (help wins when both are given); unknown
+// arguments are named on standard error and the start goes on.
+EarlyExit early_exit(const CommandLine& cli, std::string_view version);
+
+// The usage text printed by --help.
+std::string usage_text();
 
 // "<W>x<H>", split at the first "x", both halves decimal numbers. Anything else
 // (including a NaN half) gives the default 960 x 700.

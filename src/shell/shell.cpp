@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <SDL.h>
@@ -286,6 +289,24 @@ void carry_out(Shell& s, const WindowConfig& config, const Frame& frame, bool& q
 
 // [SECTION] Loop
 
+std::optional<std::string> display_problem(const char* driver, const char* asked_driver,
+                                           const char* x11_display, const char* wayland_display) {
+  const std::string_view d = driver != nullptr ? driver : "";
+  const bool asked = asked_driver != nullptr && *asked_driver != '\0';
+  if (asked || (d != "offscreen" && d != "dummy" && !d.empty())) return std::nullopt;
+  const bool has_x11 = x11_display != nullptr && *x11_display != '\0';
+  const bool has_wayland = wayland_display != nullptr && *wayland_display != '\0';
+  if (!has_x11 && !has_wayland) {
+    return "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+  }
+  std::string names;
+  if (has_x11) names = std::string("\"") + x11_display + "\"";
+  if (has_wayland) {
+    names += (names.empty() ? "\"" : " or \"") + std::string(wayland_display) + "\"";
+  }
+  return "cannot reach the display " + names;
+}
+
 int run(const WindowConfig& config, const CreateApp& create) {
   if (!config.takes_focus) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -293,6 +314,14 @@ int run(const WindowConfig& config, const CreateApp& create) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Varnel: could not open the window: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (auto problem = display_problem(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"),
+                                     std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    // SDL falls back to an invisible off-screen display when no real one answers; a window
+    // nobody can see would run on for ever.
+    std::fprintf(stderr, "Varnel: %s\n", problem->c_str());
+    SDL_Quit();
     return 1;
   }
   Shell s;

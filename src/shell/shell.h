@@ -152,6 +152,12 @@ class App {
   virtual void on_exit() {}
 };
 
+// Why the video driver SDL settled on cannot show a window, or nothing when it can: SDL
+// picks its off-screen driver by itself when no display answers. An explicitly asked-for
+// driver (SDL_VIDEODRIVER) is always accepted.
+std::optional<std::string> display_problem(const char* driver, const char* asked_driver,
+                                           const char* x11_display, const char* wayland_display);
+
 using CreateApp = std::function<std::unique_ptr<App>(ContextPtr)>;
 
 // Opens the window, calls `create` once on this thread with the window and toolkit live

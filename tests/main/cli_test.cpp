@@ -55,6 +55,8 @@ TEST(CommandLine, Scanning) {
       {{"--screenshot", "--view"}, PresetView::Default, d, "--view", d},
       // unknown arguments are skipped
       {{"--verbose", "--view", "pack", "x"}, PresetView::Pack, d, std::nullopt, d},
+      // flags between the others change nothing of them
+      {{"--hidden", "--size", "1000x720", "--help"}, PresetView::Default, {1000, 720}, std::nullopt, {1000, 720}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"/usr/bin/varnel"};
@@ -66,6 +68,89 @@ TEST(CommandLine, Scanning) {
     EXPECT_EQ(cli.size, c.size) << shown;
     EXPECT_EQ(cli.screenshot, c.screenshot) << shown;
     EXPECT_EQ(window_options(cli).inner_size, c.window) << shown;
+  }
+}
+
+TEST(CommandLine, FlagsAndUnknownArguments) {
+  struct FlagCase {
+    std::vector<std::string> args;
+    bool help, version, hidden;
+    std::vector<std::string> unknown;
+  };
+  const std::vector<FlagCase> cases = {
+      {{}, false, false, false, {}},
+      {{"--help"}, true, false, false, {}},
+      {{"-h"}, true, false, false, {}},
+      {{"--version"}, false, true, false, {}},
+      {{"--hidden"}, false, false, true, {}},
+      {{"--hidden", "--hidden"}, false, false, true, {}},
+      {{"--verbose", "--view", "pack", "x"}, false, false, false, {"--verbose", "x"}},
+      // a value is consumed as a value, even when it looks like an option
+      {{"--view", "--help"}, false, false, false, {}},
+      {{"--screenshot", "--hidden"}, false, false, false, {}},
+      // near misses are unknown, not guessed at
+      {{"--Help", "-help", "--hidden=1", "--size=1x1", "-"}, false, false, false,
+       {"--Help", "-help", "--hidden=1", "--size=1x1", "-"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"varnel"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine cli = scan_command_line(args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(cli.help, c.help) << shown;
+    EXPECT_EQ(cli.version, c.version) << shown;
+    EXPECT_EQ(cli.hidden, c.hidden) << shown;
+    EXPECT_EQ(cli.unknown, c.unknown) << shown;
+  }
+}
+
+TEST(CommandLine, EarlyExit) {
+  struct ExitCase {
+    std::vector<std::string> args;
+    std::string out_starts;  // empty: nothing on standard output
+    std::string err;
+    std::optional<int> code;
+  };
+  const std::vector<ExitCase> cases = {
+      {{}, "", "", std::nullopt},
+      {{"--hidden", "--size", "900x600"}, "", "", std::nullopt},
+      {{"--version"}, "Varnel 1.2.3\n", "", 0},
+      {{"--help"}, "Usage: varnel [options]\n", "", 0},
+      {{"--version", "--help"}, "Usage: varnel", "", 0},
+      {{"--frobnicate"}, "", "Varnel: ignoring unknown option --frobnicate\n", std::nullopt},
+      {{"stray", "--x"}, "",
+       "Varnel: ignoring unexpected argument stray\nVarnel: ignoring unknown option --x\n",
+       std::nullopt},
+      {{"--bad", "--version"}, "Varnel 1.2.3", "Varnel: ignoring unknown option --bad\n", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"varnel"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const EarlyExit e = early_exit(scan_command_line(args), "1.2.3");
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    if (c.out_starts.empty()) {
+      EXPECT_EQ(e.out, "") << shown;
+    } else {
+      EXPECT_TRUE(e.out.starts_with(c.out_starts)) << shown << ": " << e.out;
+    }
+    EXPECT_EQ(e.err, c.err) << shown;
+    EXPECT_EQ(e.exit_code, c.code) << shown;
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  const std::string usage = usage_text();
+  for (const char* option : {"--hidden", "--size", "--screenshot", "--view", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  // Terminal-friendly: no line wider than 80 columns.
+  std::size_t start = 0;
+  while (start < usage.size()) {
+    const std::size_t end = usage.find('\n', start);
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
   }
 }
 
