@@ -45,8 +45,8 @@ std::optional<Duration> persist_settings(
 
 // [SECTION] Window and menu bar
 
-CloseOutcome decide_close(bool keep_running_in_tray, bool quitting, bool has_status_item) {
-  return keep_running_in_tray && !quitting && has_status_item ? CloseOutcome::HideInstead
+CloseOutcome decide_close(bool keep_running_in_tray, bool quitting, bool has_way_back) {
+  return keep_running_in_tray && !quitting && has_way_back ? CloseOutcome::HideInstead
                                                               : CloseOutcome::Proceed;
 }
 

@@ -48,8 +48,9 @@ std::optional<Duration> persist_settings(
 enum class CloseOutcome { Proceed, HideInstead };
 
 // A close request hides the window instead of ending the program only when the user keeps it
-// running in the menu bar, has not chosen Quit, and the status item exists.
-CloseOutcome decide_close(bool keep_running_in_tray, bool quitting, bool has_status_item);
+// running, has not chosen Quit, and has a way back to the window: the status item, or
+// starting Varnel again (a running one answers on the session bus and shows its window).
+CloseOutcome decide_close(bool keep_running_in_tray, bool quitting, bool has_way_back);
 
 struct TrayEffects {
   bool show_window = false;  // activate and show the window (page already set to Sound)

@@ -118,6 +118,18 @@ std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr 
   return app;
 }
 
+void VarnelApp::attach_desktop(desktop::SingleInstance* instance, bool start_hidden,
+                               desktop::AutostartSync autostart) {
+  instance_ = instance;
+  if (instance_ != nullptr) {
+    instance_->set_waker([context = context_] { context->request_repaint(); });
+  }
+  start_hidden_ = start_hidden;
+  window_visible_ = !start_hidden;
+  autostart_ = std::move(autostart);
+  autostart_->start(state_.settings.launch_at_login);
+}
+
 // [SECTION] Frame
 
 void VarnelApp::repaint_after(Duration d) { context_->request_repaint_after(d + kRepaintSlack); }
@@ -231,21 +243,48 @@ void VarnelApp::sync_shortcut() {
   }
 }
 
+void VarnelApp::handle_desktop(shell::Frame& frame) {
+  const bool tray = tray_->has_status_icon();
+  const bool launcher = instance_ != nullptr && instance_->role() == desktop::SingleInstance::Role::Primary;
+  state_.way_back = tray ? state::WayBack::StatusItem
+                         : (launcher ? state::WayBack::Launcher : state::WayBack::NoWay);
+  // --hidden on a desktop without a tray host: there would be no way to the window.
+  if (start_hidden_) {
+    start_hidden_ = false;
+    if (!tray) {
+      window_visible_ = true;
+      frame.send(shell::Command::Show);
+    }
+  }
+  // Varnel started again: show and raise this window.
+  if (instance_ != nullptr && instance_->take_activation()) {
+    window_visible_ = true;
+    frame.send(shell::Command::Show);
+  }
+  if (autostart_) autostart_->follow(state_.settings.launch_at_login);
+}
+
 void VarnelApp::handle_close(shell::Frame& frame) {
-  // 11. Ctrl+W / Ctrl+Q (and Super) close the window.
+  // 11. Ctrl+W / Ctrl+Q (and Super) close the window. Without a status item Ctrl+Q quits for
+  //     good: it is then the only way to end a Varnel that keeps running.
   for (const auto& event : frame.events) {
     if (state_.recording_shortcut) break;  // the keys are being recorded as the shortcut
     if (const auto* key = std::get_if<shell::KeyEvent>(&event)) {
       if (key->pressed && key->command && (shell::is_key_w(key->key) || shell::is_key_q(key->key))) {
+        if (shell::is_key_q(key->key) && !tray_->has_status_icon()) {
+          persist_settings(true, frame.now);
+          quitting_ = true;
+        }
         frame.send(shell::Command::Close);
         break;
       }
     }
   }
-  // 12. A close either hides the window (kept running in the menu bar) or ends the program.
+  // 12. A close either hides the window (kept running in the status tray, or reachable by
+  //     starting Varnel again) or ends the program.
   if (frame.close_requested &&
-      decide_close(state_.settings.keep_running_in_tray, quitting_, tray_->has_status_icon()) ==
-          CloseOutcome::HideInstead) {
+      decide_close(state_.settings.keep_running_in_tray, quitting_,
+                   state_.way_back != state::WayBack::NoWay) == CloseOutcome::HideInstead) {
     frame.send(shell::Command::CancelClose);
     window_visible_ = false;
     frame.send(shell::Command::Hide);
@@ -291,6 +330,7 @@ void VarnelApp::update(shell::Frame& frame) {
   if (normal) {
     bring_in_outside(frame);
     handle_tray(frame);
+    handle_desktop(frame);
     handle_close(frame);
   }
   handle_input(frame);

@@ -15,6 +15,8 @@
 #include "background/global_listener.h"
 #include "background/sender_sounds.h"
 #include "background/tray/tray_controller.h"
+#include "desktop/autostart.h"
+#include "desktop/single_instance.h"
 #include "main/cli.h"
 #include "main/frame_logic.h"
 #include "settings_file/settings_file.h"
@@ -55,6 +57,12 @@ class VarnelApp final : public shell::App {
   // The global on/off shortcut; registered once the user has chosen one.
   void set_hotkey(std::unique_ptr<shortcut::X11Hotkey> hotkey) { hotkey_ = std::move(hotkey); }
 
+  // Normal mode: the session-bus claim that brings the window back when Varnel is started
+  // again (may be null), whether --hidden asked to start in the status tray, and the
+  // start-at-login entry, which the `launch_at_login` setting then follows.
+  void attach_desktop(desktop::SingleInstance* instance, bool start_hidden,
+                      desktop::AutostartSync autostart);
+
  private:
   void bring_in_outside(shell::Frame& frame);
   void handle_tray(shell::Frame& frame);
@@ -63,6 +71,7 @@ class VarnelApp final : public shell::App {
   void screenshot_step(shell::Frame& frame);
   void repaint_after(Duration d);
   void sync_shortcut();
+  void handle_desktop(shell::Frame& frame);
 
   // Field order is the order of release.
   state::RuntimeState state_;
@@ -81,6 +90,9 @@ class VarnelApp final : public shell::App {
   shell::ContextPtr context_;
   std::filesystem::path settings_path_;
   background::SenderSounds sounds_;  // the window's own input plays through it
+  desktop::SingleInstance* instance_ = nullptr;
+  std::optional<desktop::AutostartSync> autostart_;
+  bool start_hidden_ = false;  // until the first frame has decided
   bool config_usable_ = true;  // the shared configuration's lock was not poisoned
   bool delta_usable_ = true;   // the delta's lock was not poisoned
   std::unique_ptr<shortcut::X11Hotkey> hotkey_;

@@ -53,6 +53,9 @@ enum class ShortcutStatus : std::uint8_t {
   Unavailable,  // nothing to register it with
 };
 
+// What brings a hidden window back, if anything (see RuntimeState::way_back).
+enum class WayBack : std::uint8_t { StatusItem, Launcher, NoWay };
+
 struct RuntimeState {
   static constexpr std::chrono::seconds kRecentWindow{10};
 
@@ -144,6 +147,10 @@ struct RuntimeState {
   std::optional<Instant> flash_started;
   std::uint8_t flash_target = 0;
   bool flash_scrolled = false;
+
+  // How the user gets back to a hidden window: the status item's menu, or starting Varnel
+  // again from the launcher (this process answers on the session bus). Set by the frame loop.
+  WayBack way_back = WayBack::StatusItem;
 };
 
 }  // namespace varnel::state

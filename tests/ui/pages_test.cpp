@@ -8,6 +8,7 @@
 #include "pack/pack_names.h"
 #include "tests/ui/imgui_harness.h"
 #include "ui/frame/frame.h"
+#include "ui/settings_page/settings_page.h"
 #include "ui/sound_page/sound_logic.h"
 #include "ui/tune_page/tune_logic.h"
 
@@ -241,6 +242,25 @@ TEST_F(PagesTest, ShortcutRowRecordsTheKeysPressedAndEscapeGivesUp) {
   EXPECT_EQ(state.settings.hotkey_label, "Ctrl + Alt + K");
   h.frame(app());
   EXPECT_NE(node("Ctrl + Alt + K", "button"), nullptr);
+}
+
+TEST_F(PagesTest, OpenAtLoginSwitchesTheSetting) {
+  state.page = page::kSettings;
+  h.frame(app());
+  const auto* row = node("Open at login", "toggle");
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->selected);
+  click("Open at login", "toggle");
+  EXPECT_TRUE(state.settings.launch_at_login);
+}
+
+TEST(SettingsPage, KeepRunningRowNamesTheWayBackToTheWindow) {
+  using state::WayBack;
+  EXPECT_EQ(settings_page::keep_running_subtitle(WayBack::StatusItem), "Varnel stays in the status tray");
+  EXPECT_EQ(settings_page::keep_running_subtitle(WayBack::Launcher),
+            "No status tray here: open Varnel again to get the window back");
+  EXPECT_EQ(settings_page::keep_running_subtitle(WayBack::NoWay),
+            "No status tray here, so closing the window quits Varnel");
 }
 
 TEST_F(PagesTest, RunSetupAgainOpensTheOnboardingFromItsStart) {

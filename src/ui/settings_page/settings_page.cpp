@@ -127,6 +127,19 @@ std::string_view shortcut_subtitle(const state::RuntimeState& state) {
 
 }  // namespace
 
+std::string_view keep_running_subtitle(state::WayBack way_back) {
+  switch (way_back) {
+    case state::WayBack::StatusItem:
+      return "Varnel stays in the status tray";
+    case state::WayBack::Launcher:
+      // No tray host (GNOME without an extension, for one): the launcher is the way back.
+      return "No status tray here: open Varnel again to get the window back";
+    case state::WayBack::NoWay:
+      return "No status tray here, so closing the window quits Varnel";
+  }
+  return "";
+}
+
 void left_column(state::RuntimeState& state) {
   widgets::group_label("Access");
   access_card(state);
@@ -148,7 +161,7 @@ void right_column(state::RuntimeState& state) {
     });
   });
   widgets::group("Menu bar", [&] {
-    widgets::item("Keep playing after the window closes", "Varnel stays in the menu bar",
+    widgets::item("Keep playing after the window closes", keep_running_subtitle(state.way_back),
                   [&] { return widgets::toggle(s.keep_running_in_tray, "Keep playing after the window closes"); });
     // The setting disables dimming, the switch shows whether dimming is on.
     widgets::item("Dim the icon when sound is off", std::nullopt, [&] {
@@ -181,6 +194,10 @@ void right_column(state::RuntimeState& state) {
         return widgets::toggle(on, t.title);
       });
     }
+  });
+  widgets::group("Start", [&] {
+    widgets::item("Open at login", "Starts in the background when you log in",
+                  [&] { return widgets::toggle(s.launch_at_login, "Open at login"); });
   });
 }
 

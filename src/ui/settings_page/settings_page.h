@@ -3,14 +3,15 @@
 // sleep volume, the menu-bar options, the version and "Run setup again".
 #include <string_view>
 
-namespace varnel::state {
-struct RuntimeState;
-}
+#include "state/runtime_state.h"
 
 namespace varnel::ui::settings_page {
 
 // The product name and version shown in the footer.
 inline constexpr std::string_view kVersionLabel = "Varnel 0.2.5";
+
+// The subtitle of "Keep playing after the window closes": where the window comes back from.
+std::string_view keep_running_subtitle(state::WayBack way_back);
 
 // Draws the page at the layout cursor.
 void draw(state::RuntimeState& state);
