@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox xdotool xterm dbus-daemon
   pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber sox python3
+  # install and package checks
+  desktop-file-utils appstream lintian dpkg-dev
 )
 
 missing=()
