@@ -72,7 +72,7 @@ def main():
         for lib in ("libc6", "libsdl2", "libsystemd0", "libzstd1", "libpng16"):
             check(lib in depends, f"the package depends on {lib}")
 
-        p = subprocess.run(["lintian", "--no-tag-display-limit", deb], capture_output=True,
+        p = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True,
                            text=True, timeout=900)
         report = (p.stdout + p.stderr).strip()
         print("lintian:\n" + (report or "(nothing to report)"))
