@@ -170,6 +170,9 @@ void right_column(state::RuntimeState& state) {
       if (r.changed) s.disable_menu_bar_opacity = !dim;
       return r;
     });
+    // Starting at login belongs with how Varnel keeps running in the background.
+    widgets::item("Open at login", "Starts in the background when you log in",
+                  [&] { return widgets::toggle(s.launch_at_login, "Open at login"); });
   });
   widgets::group("Shortcut", [&] {
     widgets::item("Shortcut", shortcut_subtitle(state), [&] {
@@ -194,10 +197,6 @@ void right_column(state::RuntimeState& state) {
         return widgets::toggle(on, t.title);
       });
     }
-  });
-  widgets::group("Start", [&] {
-    widgets::item("Open at login", "Starts in the background when you log in",
-                  [&] { return widgets::toggle(s.launch_at_login, "Open at login"); });
   });
 }
 
