@@ -248,13 +248,13 @@ void VarnelApp::handle_desktop(shell::Frame& frame) {
   const bool launcher = instance_ != nullptr && instance_->role() == desktop::SingleInstance::Role::Primary;
   state_.way_back = tray ? state::WayBack::StatusItem
                          : (launcher ? state::WayBack::Launcher : state::WayBack::NoWay);
-  // --hidden on a desktop without a tray host: there would be no way to the window.
+  // --hidden: the window was made hidden; hiding it now also lets the shell release it
+  // until it is wanted. On a desktop without a tray host there would be no way to the
+  // window, so it is shown instead.
   if (start_hidden_) {
     start_hidden_ = false;
-    if (!tray) {
-      window_visible_ = true;
-      frame.send(shell::Command::Show);
-    }
+    window_visible_ = !tray;
+    frame.send(tray ? shell::Command::Hide : shell::Command::Show);
   }
   // Varnel started again: show and raise this window.
   if (instance_ != nullptr && instance_->take_activation()) {

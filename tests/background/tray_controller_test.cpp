@@ -78,6 +78,8 @@ class TrayOnBus : public ::testing::Test {
 TEST_F(TrayOnBus, RegistersWithTheWatcherAndShowsItsProperties) {
   EXPECT_EQ(client.name_owner(item.service), item.sender);
   EXPECT_EQ(client.string_property(item.service, kItemPath, kItemIface, "Title"), "Varnel");
+  // The application id: the host matches the item to the launcher and its icon by it.
+  EXPECT_EQ(client.string_property(item.service, kItemPath, kItemIface, "Id"), "app.varnel.Varnel");
   EXPECT_EQ(client.string_property(item.service, kItemPath, kItemIface, "Status"), "Active");
   EXPECT_EQ(client.string_property(item.service, kItemPath, kItemIface, "Menu", 'o'), "/MenuBar");
   // A left click opens the menu.

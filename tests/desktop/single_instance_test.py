@@ -55,11 +55,6 @@ class Run:
         self.procs.append(proc)
         return proc
 
-    def window_of(self, proc):
-        """Waits until the program has made its (perhaps hidden) window; returns its id."""
-        found = shell_env.wait_for(lambda: proc.poll() is None and windows(False), BOUND, 0.1)
-        return found[0] if found else None
-
     def stop_all(self):
         for p in reversed(self.procs):
             if p.poll() is None:
@@ -85,16 +80,15 @@ def main():
 
         # With a tray host: --hidden keeps the window hidden until Varnel is started again.
         first = run.start("--hidden")
-        window = run.window_of(first)
-        check(window is not None, "the first start made its window")
-        check(shell_env.wait_for(lambda: subprocess.run(
+        check(shell_env.wait_for(lambda: first.poll() is None and subprocess.run(
             [args.tray_tool, "labels"], env=run.env(), capture_output=True, timeout=BOUND
         ).returncode == 0, BOUND, 0.2), "the first start's status item is up")
-        check(window not in windows(True), "--hidden with a tray host keeps the window hidden")
+        check(not windows(True), "--hidden with a tray host keeps the window hidden")
         second = run.start()
         out, err = second.communicate(timeout=BOUND)
         check(second.returncode == 0, f"the second start exited 0 (status {second.returncode}: {err.strip()})")
-        check(shell_env.wait_for(lambda: window in windows(True), BOUND, 0.1),
+        # A hidden window may be released and made anew: any visible Varnel window counts.
+        check(shell_env.wait_for(lambda: windows(True), BOUND, 0.1),
               "the second start showed the first one's window")
         check(first.poll() is None, "the first one keeps running")
         check(len(windows(False)) == 1, "there is still one Varnel window")
@@ -106,28 +100,29 @@ def main():
         # way back), starting again shows it, Ctrl+Q quits.
         watcher.terminate()
         watcher.wait(timeout=BOUND)
+        check(shell_env.wait_for(lambda: not windows(False), BOUND, 0.1), "the first one's window is gone")
         lone = run.start("--hidden")
-        window = run.window_of(lone)
-        check(window is not None and shell_env.wait_for(lambda: window in windows(True), BOUND, 0.1),
-              "--hidden without a tray host shows the window")
+        shown = shell_env.wait_for(lambda: lone.poll() is None and windows(True), BOUND, 0.1)
+        check(bool(shown), "--hidden without a tray host shows the window")
+        window = shown[0]
         xdo("windowactivate", "--sync", window)
         xdo("key", "--window", window, "ctrl+w")
-        check(shell_env.wait_for(lambda: window not in windows(True), BOUND, 0.1),
+        check(shell_env.wait_for(lambda: not windows(True), BOUND, 0.1),
               "Ctrl+W without a tray host hides the window")
         check(lone.poll() is None, "and Varnel keeps running")
         again = run.start()
         again.communicate(timeout=BOUND)
         check(again.returncode == 0, "starting again exits 0")
-        check(shell_env.wait_for(lambda: window in windows(True), BOUND, 0.1),
-              "starting again shows the window")
+        shown = shell_env.wait_for(lambda: windows(True), BOUND, 0.1)
+        check(bool(shown), "starting again shows the window")
+        window = shown[0]
         xdo("windowactivate", "--sync", window)
         xdo("key", "--window", window, "ctrl+q")
         check(lone.wait(timeout=BOUND) == 0, "Ctrl+Q without a tray host quits")
 
         # No session bus: the start runs on its own and shows its window.
         alone = run.start(DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/varnel-test-bus")
-        window = run.window_of(alone)
-        check(window is not None and shell_env.wait_for(lambda: window in windows(True), BOUND, 0.1),
+        check(bool(shell_env.wait_for(lambda: alone.poll() is None and windows(True), BOUND, 0.1)),
               "without a session bus Varnel starts and shows its window")
         return 0
     except (AssertionError, subprocess.TimeoutExpired) as e:

@@ -6,6 +6,7 @@
 // [SECTION] Bus thread        registration, the poll loop and change signals
 // [SECTION] TrayBus           connect, publish, shutdown
 #include "background/tray/tray_bus.h"
+#include "desktop/app_id.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -373,7 +374,8 @@ int item_property(sd_bus*, const char*, const char*, const char* property, sd_bu
                   void* userdata, sd_bus_error* error) {
   const std::string_view p = property;
   if (p == "Category") return sd_bus_message_append(reply, "s", "ApplicationStatus");
-  if (p == "Id") return sd_bus_message_append(reply, "s", "varnel");
+  // The application id, so the host can match the item to the launcher and its icon.
+  if (p == "Id") return sd_bus_message_append(reply, "s", std::string(desktop::kAppId).c_str());
   if (p == "Title") return sd_bus_message_append(reply, "s", std::string(kProductName).c_str());
   if (p == "Status") return sd_bus_message_append(reply, "s", "Active");
   if (p == "WindowId") return sd_bus_message_append(reply, "i", 0);
