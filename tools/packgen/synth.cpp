@@ -122,6 +122,12 @@ Buffer residual_for(const Buffer& ringing, const Impact& im, Rng& rng) {
   if (hi > 0) band(Mode{std::sqrt(lo * hi), 1.0, floor_gain}, 0.6, 0.3 * body);
   Buffer out(ringing.size(), 0.0);
   if (bands_e <= 0) return out;
+  // The bands' gentle skirts would otherwise carry a faint hiss far above the body.
+  if (hi > 0) {
+    const double top = std::min(0.4 * kRate, 3.0 * std::max(hi, 2000.0));
+    Biquad l1 = Biquad::lowpass(top, 0.707), l2 = Biquad::lowpass(top, 0.707);
+    for (double& x : noise) x = l2.process(l1.process(x));
+  }
   // As loud against the ringing as unit-level noise under the same envelope, times `residual`.
   const double k = im.residual * std::sqrt(shape_e / bands_e);
   for (std::size_t i = 0; i < last; ++i) out[i] = k * noise[i];
