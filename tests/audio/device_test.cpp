@@ -1,6 +1,9 @@
 // The engine on the system's real audio output (the sound server's own protocol). Run inside
 // tools/test-env.sh, whose sound server plays into a null sink; skipped when none answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,26 @@ bool callbacks_run(const AudioEngine& engine, std::uint64_t after) {
   }
   return false;
 }
+
+// The tests here share the environment's sound server, and some restart it or change its
+// default device: each holds this lock for its whole run, so parallel runs never meet.
+class ServerLock {
+ public:
+  ServerLock() {
+    const char* env = std::getenv("VARNEL_TEST_ENV");
+    if (env == nullptr) return;
+    fd_ = open((std::string(env) + "/server.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~ServerLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ServerLock(const ServerLock&) = delete;
+  ServerLock& operator=(const ServerLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // What the sound server says about Varnel's stream: "yes" or "no" for corked, "" when none.
 std::string corked_on_server() {
@@ -72,6 +95,7 @@ bool plays_to_the_end(AudioEngine& engine, std::uint64_t after) {
 }
 
 TEST(SystemOutput, OpensTheDefaultDevicePlaysAndPausesWhileNothingIsHeard) {
+  const ServerLock lock;
   AudioEngine engine(false, {}, system_audio_host());
   if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
   const std::string label = engine.audio_status();
@@ -109,6 +133,7 @@ TEST(SystemOutput, OpensTheDefaultDevicePlaysAndPausesWhileNothingIsHeard) {
 }
 
 TEST(SystemOutput, SoundComesBackAfterTheServerRestarts) {
+  const ServerLock lock;
   const char* restart = std::getenv("VARNEL_TEST_RESTART_AUDIO");
   if (restart == nullptr) GTEST_SKIP() << "not inside the test environment";
   AudioEngine engine(false, {}, system_audio_host());
@@ -140,6 +165,7 @@ std::string output_of(const std::string& command) {
 }
 
 TEST(SystemOutput, FollowsTheDefaultDeviceWhenItChanges) {
+  const ServerLock lock;
   if (std::getenv("VARNEL_TEST_RESTART_AUDIO") == nullptr) GTEST_SKIP() << "not inside the test environment";
   AudioEngine engine(false, {}, system_audio_host());
   if (!engine.has_stream()) GTEST_SKIP() << "no sound server here: " << engine.audio_status();
