@@ -21,7 +21,13 @@ constexpr double kMaxMs = 86'400'000.0;
 
 Error fail(const std::string& text) { return Error{std::string(kPrefix) + text}; }
 
-std::string in_quotes(std::string_view s) { return "\"" + printable(s) + "\""; }
+// Built piece by piece: GCC 12 at -O3 takes "literal" + temporary for an overlapping copy.
+std::string in_quotes(std::string_view s) {
+  std::string out = "\"";
+  out += printable(s);
+  out += '"';
+  return out;
+}
 
 std::optional<double> number_of(dom::element e) {
   double d = 0;
