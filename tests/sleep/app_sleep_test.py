@@ -58,6 +58,9 @@ def main():
     # A stand-in microphone; the server moves unpinned recordings onto a new input, so the
     # environment's monitor reader is put back on the monitor.
     module = pactl("load-module", "module-null-source", "source_name=varnel_app_mic")
+    if not module:  # PipeWire's PulseAudio service: a virtual source stands in
+        module = pactl("load-module", "module-null-sink", "media.class=Audio/Source/Virtual",
+                       "sink_name=varnel_app_mic", "channel_map=front-left,front-right")
     pactl("set-default-source", sink + ".monitor")
     for line in pactl("list", "short", "source-outputs").splitlines():
         pactl("move-source-output", line.split("\t")[0], sink + ".monitor")

@@ -49,7 +49,11 @@ class PulseDetectorTest : public ::testing::Test {
     if (!std::getenv("VARNEL_TEST_SINK") || run("pactl info >/dev/null 2>&1 && echo ok") != "ok\n")
       GTEST_SKIP() << "no sound server: run inside tools/test-env.sh";
     // A stand-in microphone: a source that is not any output's monitor.
-    module_ = run("pactl load-module module-null-source source_name=varnel_test_mic");
+    module_ = run("pactl load-module module-null-source source_name=varnel_test_mic 2>/dev/null");
+    // PipeWire's PulseAudio service has no null source; a virtual source stands in there.
+    if (module_.empty())
+      module_ = run("pactl load-module module-null-sink media.class=Audio/Source/Virtual "
+                    "sink_name=varnel_test_mic channel_map=front-left,front-right");
     // A new input becomes the default and the server moves unpinned recordings onto it
     // (the environment's monitor reader among them): put them back where they were.
     const std::string monitor = std::string(std::getenv("VARNEL_TEST_SINK")) + ".monitor";
