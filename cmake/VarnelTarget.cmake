@@ -4,6 +4,11 @@
 option(VARNEL_WERROR "Treat warnings in Varnel's own code as errors" OFF)
 function(varnel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 reports overlapping copies inside inlined std::string concatenation that
+  # cannot happen (a known false positive of its -Wrestrict), so that one stays off.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(VARNEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
