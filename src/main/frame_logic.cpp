@@ -74,8 +74,29 @@ TrayEffects apply_tray_command(state::RuntimeState& state, background::TrayComma
 
 state::KeyPlacement place_window_key(state::LogicalKey key) { return state::place_key(key); }
 
+namespace {
+
+// Modifier keys as the listener plays them from its modifier-flag changes.
+void window_modifier(const state::RuntimeState& state, WindowSounds& sounds,
+                     std::uint32_t key_number, state::LogicalKey key, bool press,
+                     bool caps_lock_on) {
+  const state::AppSettings& s = state.settings;
+  if (s.disable_modifier_keys) return;
+  if (key == state::LogicalKey::CapsLock) {
+    if (!press) return;  // the lock changes on the press; its release is silent
+    press = caps_lock_on;
+  }
+  const auto pack = s.active_switch.pack_index();
+  const float pan = s.stereo_panning ? place_window_key(key).pan : 0.0f;
+  sounds.play_key_paired(key_number, pack.has_value(), pack.value_or(0), press, true,
+                         s.pitch_variation, s.case_ring, state.effective_keyboard_gain(), pan,
+                         s.tone_pad_x, s.tone_pad_y, s.kick);
+}
+
+}  // namespace
+
 void window_key(state::RuntimeState& state, WindowSounds& sounds, std::uint32_t key_number,
-                state::LogicalKey key, bool press, Instant now) {
+                state::LogicalKey key, bool press, Instant now, bool caps_lock_on) {
   if (press) {
     state.held_keys.insert(key);
   } else {
@@ -83,9 +104,12 @@ void window_key(state::RuntimeState& state, WindowSounds& sounds, std::uint32_t 
   }
   const state::KeyPlacement place = place_window_key(key);
   if (listener_hears_window(state)) return;  // the listener plays this key
+  if (state::is_modifier_key(key)) {
+    window_modifier(state, sounds, key_number, key, press, caps_lock_on);
+    return;
+  }
   const state::AppSettings& s = state.settings;
   if (s.ignore_rapid_key_events && !state.debouncer.accept(key_number, press, now)) return;
-  if (s.disable_modifier_keys && place.is_modifier) return;
   const bool accent = place.is_return && s.play_ding_on_return;
   const auto pack = s.active_switch.pack_index();
   const float pan = s.stereo_panning ? place.pan : 0.0f;

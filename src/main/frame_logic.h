@@ -69,9 +69,12 @@ using WindowSounds = background::ListenerSounds;
 state::KeyPlacement place_window_key(state::LogicalKey key);
 
 // A key pressed or released in the window (auto-repeats are dropped by the caller).
-// `key_number` pairs a press with its release in the engine.
+// `key_number` pairs a press with its release in the engine. Modifier keys follow the
+// listener's rule for them: a large key, silent while modifier keys are disabled, never
+// filtered as rapid repeats and not counted as keystrokes; Caps Lock sounds once per press,
+// a press when the lock goes on (`caps_lock_on`) and a release when it goes off.
 void window_key(state::RuntimeState& state, WindowSounds& sounds, std::uint32_t key_number,
-                state::LogicalKey key, bool press, Instant now);
+                state::LogicalKey key, bool press, Instant now, bool caps_lock_on = false);
 
 // A pointer button in the window at x (points) in a window `content_width` wide.
 void window_click(state::RuntimeState& state, WindowSounds& sounds, bool secondary, bool press,

@@ -300,7 +300,7 @@ void VarnelApp::handle_input(shell::Frame& frame) {
     if (const auto* key = std::get_if<shell::KeyEvent>(&event)) {
       if (key->repeat) continue;
       window_key(state_, sounds_, static_cast<std::uint32_t>(key->key), shell::logical_key(key->key),
-                 key->pressed, now);
+                 key->pressed, now, key->caps_lock);
     } else if (const auto* button = std::get_if<shell::PointerEvent>(&event)) {
       window_click(state_, sounds_, button->button == shell::PointerButton::Secondary,
                    button->pressed, button->x, frame.width, now);

@@ -44,6 +44,16 @@ LogicalKey logical_key(std::int32_t k) {
     case SDLK_RIGHT: return LogicalKey::ArrowRight;
     case SDLK_UP: return LogicalKey::ArrowUp;
     case SDLK_DOWN: return LogicalKey::ArrowDown;
+    case SDLK_LSHIFT: return LogicalKey::ShiftLeft;
+    case SDLK_RSHIFT: return LogicalKey::ShiftRight;
+    case SDLK_LCTRL: return LogicalKey::ControlLeft;
+    case SDLK_RCTRL: return LogicalKey::ControlRight;
+    case SDLK_LALT: return LogicalKey::AltLeft;
+    case SDLK_RALT:
+    case SDLK_MODE: return LogicalKey::AltRight;  // AltGr
+    case SDLK_LGUI: return LogicalKey::SuperLeft;
+    case SDLK_RGUI: return LogicalKey::SuperRight;
+    case SDLK_CAPSLOCK: return LogicalKey::CapsLock;
     default: return LogicalKey::Other;
   }
 }

@@ -119,7 +119,8 @@ void handle_event(Shell& s, const SDL_Event& e, bool& quit_requested) {
     case SDL_KEYUP: {
       const Uint16 mods = e.key.keysym.mod;
       s.pending.push_back(KeyEvent{e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0,
-                                   (mods & (KMOD_CTRL | KMOD_GUI)) != 0});
+                                   (mods & (KMOD_CTRL | KMOD_GUI)) != 0,
+                                   (mods & KMOD_CAPS) != 0});
       s.frames_owed = std::max(s.frames_owed, 2);
       break;
     }

@@ -9,12 +9,16 @@ KeyDef large(std::string label, float width, LogicalKey key) {
   return KeyDef{std::move(label), width, key, false, true, false};
 }
 
-// A modifier the window does not report as an ordinary key.
-KeyDef modifier(std::string label, float width) {
-  return KeyDef{std::move(label), width, std::nullopt, true, true, false};
+// A modifier key: played with the large sets, silent while modifier keys are disabled.
+KeyDef modifier(std::string label, float width, std::optional<LogicalKey> key) {
+  return KeyDef{std::move(label), width, key, true, true, false};
 }
 
 }  // namespace
+
+bool is_modifier_key(LogicalKey key) {
+  return key >= LogicalKey::ShiftLeft && key <= LogicalKey::CapsLock;
+}
 
 std::vector<std::vector<KeyDef>> keyboard_rows() {
   using K = LogicalKey;
@@ -36,7 +40,7 @@ std::vector<std::vector<KeyDef>> keyboard_rows() {
   rows[1].push_back(plain("]", K::RightBracket));
   rows[1].push_back(KeyDef{"\\", 1.5f, K::Backslash});
 
-  rows[2].push_back(modifier("Caps", 1.75f));
+  rows[2].push_back(modifier("Caps", 1.75f, K::CapsLock));
   for (char c : std::string("ASDFGHJKL")) {
     rows[2].push_back(plain(std::string(1, c), static_cast<K>(c - 'A')));
   }
@@ -44,22 +48,22 @@ std::vector<std::vector<KeyDef>> keyboard_rows() {
   rows[2].push_back(plain("'", K::Apostrophe));
   rows[2].push_back(KeyDef{"Return", 2.25f, K::Enter, false, true, true});
 
-  rows[3].push_back(modifier("Shift", 2.25f));
+  rows[3].push_back(modifier("Shift", 2.25f, K::ShiftLeft));
   for (char c : std::string("ZXCVBNM")) {
     rows[3].push_back(plain(std::string(1, c), static_cast<K>(c - 'A')));
   }
   rows[3].push_back(plain(",", K::Comma));
   rows[3].push_back(plain(".", K::Period));
   rows[3].push_back(plain("/", K::Slash));
-  rows[3].push_back(modifier("Shift", 2.75f));
+  rows[3].push_back(modifier("Shift", 2.75f, K::ShiftRight));
 
-  rows[4].push_back(modifier("Ctrl", 1.25f));
-  rows[4].push_back(modifier("Opt", 1.25f));
-  rows[4].push_back(modifier("Cmd", 1.5f));
+  rows[4].push_back(modifier("Ctrl", 1.25f, K::ControlLeft));
+  rows[4].push_back(modifier("Opt", 1.25f, K::AltLeft));
+  rows[4].push_back(modifier("Cmd", 1.5f, K::SuperLeft));
   rows[4].push_back(large("Space", 6.5f, K::Space));
-  rows[4].push_back(modifier("Cmd", 1.5f));
-  rows[4].push_back(modifier("Opt", 1.25f));
-  rows[4].push_back(modifier("Fn", 1.75f));
+  rows[4].push_back(modifier("Cmd", 1.5f, K::SuperRight));
+  rows[4].push_back(modifier("Opt", 1.25f, K::AltRight));
+  rows[4].push_back(modifier("Fn", 1.75f, std::nullopt));
   return rows;
 }
 
@@ -77,7 +81,8 @@ KeyPlacement place_key(LogicalKey key) {
       left += k.width;
     }
   }
-  return KeyPlacement{0.0f, false, false, key == LogicalKey::Enter};
+  const bool modifier = is_modifier_key(key);
+  return KeyPlacement{0.0f, modifier, modifier, key == LogicalKey::Enter};
 }
 
 }  // namespace varnel::state

@@ -19,14 +19,20 @@ enum class LogicalKey : std::uint8_t {
   Delete, Insert, Home, End, PageUp, PageDown,
   ArrowLeft, ArrowRight, ArrowUp, ArrowDown,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  ShiftLeft, ShiftRight, ControlLeft, ControlRight, AltLeft, AltRight, SuperLeft, SuperRight,
+  CapsLock,
   Other,
 };
+
+// Shift, Control, Alt, Super and Caps Lock: they play as large keys and are silent while
+// modifier keys are disabled, whether or not the layout shows them.
+bool is_modifier_key(LogicalKey key);
 
 // One key of the layout.
 struct KeyDef {
   std::string label;               // legend printed on the key
   float width = 1.0f;              // in key units; a letter key is 1.0
-  std::optional<LogicalKey> key;   // absent for keys the window never reports (Shift, Cmd...)
+  std::optional<LogicalKey> key;   // absent for keys the window never reports (Fn)
   bool is_modifier = false;        // silent while modifier keys are disabled
   bool is_large = false;           // played with the pack's large sets
   bool is_return = false;          // may trigger the Return accent
@@ -44,7 +50,8 @@ struct KeyPlacement {
 };
 
 // The first matching key of the layout, searched row by row, left to right. A key that
-// is not in the layout sits in the centre and is a Return key only if it is Enter.
+// is not in the layout sits in the centre, is a Return key only if it is Enter, and a large
+// modifier only if it is one (the right Control key).
 KeyPlacement place_key(LogicalKey key);
 
 }  // namespace varnel::state

@@ -8,7 +8,10 @@
 #include <fstream>
 #include <vector>
 
+#include <SDL_keycode.h>
+
 #include "main/frame_logic.h"
+#include "shell/keys.h"
 
 namespace varnel::app {
 namespace {
@@ -222,6 +225,62 @@ TEST_F(InputTest, RapidRepeatsAreDroppedOnlyWithTheFilterOn) {
   window_key(s, rec, 98, LogicalKey::B, true, t0);
   window_key(s, rec, 98, LogicalKey::B, true, t0 + 1ms);
   EXPECT_EQ(rec.calls.size(), 3u);
+}
+
+// Modifier keys typed into the window sound as the listener plays them: large, paired press
+// and release, silent while modifiers are disabled, never counted as keystrokes.
+TEST_F(InputTest, ModifierKeysFollowTheListenersRule) {
+  struct Case {
+    std::int32_t sdl_key;
+    LogicalKey key;
+    bool left_half;  // placed on the left of the keyboard model
+  };
+  const Case cases[] = {
+      {SDLK_LSHIFT, LogicalKey::ShiftLeft, true},   {SDLK_RSHIFT, LogicalKey::ShiftRight, false},
+      {SDLK_LCTRL, LogicalKey::ControlLeft, true},  {SDLK_RCTRL, LogicalKey::ControlRight, false},
+      {SDLK_LALT, LogicalKey::AltLeft, true},       {SDLK_RALT, LogicalKey::AltRight, false},
+      {SDLK_LGUI, LogicalKey::SuperLeft, true},     {SDLK_RGUI, LogicalKey::SuperRight, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    EXPECT_EQ(shell::logical_key(c.sdl_key), c.key);
+    rec.calls.clear();
+    s.settings.disable_modifier_keys = false;
+    const auto number = static_cast<std::uint32_t>(c.sdl_key);
+    window_key(s, rec, number, c.key, true, t0);
+    window_key(s, rec, number, c.key, false, t0 + 1ms);  // no rapid-repeat filter
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_TRUE(rec.calls[0].press);
+    EXPECT_FALSE(rec.calls[1].press);
+    EXPECT_TRUE(rec.calls[0].large);
+    EXPECT_EQ(rec.calls[0].key, number);
+    if (c.key != LogicalKey::ControlRight) {  // not on the model: centred
+      EXPECT_EQ(rec.calls[0].pan < 0.0f, c.left_half);
+    }
+    s.settings.disable_modifier_keys = true;
+    window_key(s, rec, number, c.key, true, t0 + 1s);
+    EXPECT_EQ(rec.calls.size(), 2u);
+  }
+  EXPECT_EQ(s.keystroke_total, 0u);
+  EXPECT_TRUE(s.recent_keystrokes.empty());
+}
+
+// Caps Lock sounds once per press: a press when the lock goes on, a release when it goes off.
+TEST_F(InputTest, CapsLockSoundsOnceForEachChangeOfTheLock) {
+  EXPECT_EQ(shell::logical_key(SDLK_CAPSLOCK), LogicalKey::CapsLock);
+  const auto number = static_cast<std::uint32_t>(SDLK_CAPSLOCK);
+  window_key(s, rec, number, LogicalKey::CapsLock, true, t0, true);
+  window_key(s, rec, number, LogicalKey::CapsLock, false, t0 + 50ms, true);
+  window_key(s, rec, number, LogicalKey::CapsLock, true, t0 + 1s, false);
+  window_key(s, rec, number, LogicalKey::CapsLock, false, t0 + 1050ms, false);
+  ASSERT_EQ(rec.calls.size(), 2u);
+  EXPECT_TRUE(rec.calls[0].press);
+  EXPECT_FALSE(rec.calls[1].press);
+  EXPECT_TRUE(rec.calls[0].large);
+  EXPECT_TRUE(s.held_keys.empty());
+  s.settings.disable_modifier_keys = true;
+  window_key(s, rec, number, LogicalKey::CapsLock, true, t0 + 2s, true);
+  EXPECT_EQ(rec.calls.size(), 2u);
 }
 
 TEST_F(InputTest, ReturnAccentLayersOrReplacesTheKeySound) {

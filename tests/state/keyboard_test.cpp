@@ -5,7 +5,9 @@
 namespace varnel::state {
 namespace {
 
-TEST(Keyboard, RowsAreFifteenUnitsAndModifiersHaveNoIdentity) {
+// The window reports modifier keys too, so they carry their own keys; only Fn, which no
+// window ever sees, has none.
+TEST(Keyboard, RowsAreFifteenUnitsAndModifiersAreLargeModifierKeys) {
   const auto rows = keyboard_rows();
   ASSERT_EQ(rows.size(), 5u);
   const std::size_t sizes[] = {14, 14, 13, 12, 7};
@@ -22,12 +24,15 @@ TEST(Keyboard, RowsAreFifteenUnitsAndModifiersHaveNoIdentity) {
         ++without_key;
         EXPECT_TRUE(k.is_modifier && k.is_large) << k.label;
       }
-      if (k.label == "Shift" || k.label == "Cmd" || k.label == "Opt") {
-        EXPECT_FALSE(k.key) << k.label;
+      if (k.label == "Shift" || k.label == "Cmd" || k.label == "Opt" || k.label == "Ctrl" ||
+          k.label == "Caps") {
+        ASSERT_TRUE(k.key) << k.label;
+        EXPECT_TRUE(is_modifier_key(*k.key)) << k.label;
+        EXPECT_TRUE(k.is_modifier && k.is_large) << k.label;
       }
     }
   }
-  EXPECT_EQ(without_key, 9);  // Caps, 2 Shift, Ctrl, 2 Opt, 2 Cmd, Fn
+  EXPECT_EQ(without_key, 1);  // Fn
   EXPECT_EQ(rows[1].back().label, "\\");
   EXPECT_EQ(rows[0][10].label, "0");
 }
