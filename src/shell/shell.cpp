@@ -9,6 +9,7 @@
 
 #include "shell/shell.h"
 #include "shell/settle.h"
+#include "shell/window_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,11 @@ void handle_event(Shell& s, const SDL_Event& e, bool& quit_requested) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
+      // A full screen granted by the window manager shows first as a change of size.
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+        refuse_full_screen(s.window);
+      }
       s.frames_owed = std::max(s.frames_owed, 2);
       break;
     case SDL_KEYDOWN:

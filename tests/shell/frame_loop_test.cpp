@@ -26,7 +26,9 @@
 #include "ui/widgets/widgets.h"
 
 // Last: Xlib's macros clash with names in the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 namespace varnel::shell {
@@ -53,6 +55,8 @@ struct Shared {
   Look drawn_from, left_at;  // state when the last frame was drawn, and after it
   std::vector<ui::widgets::AccessNode> nodes;
   int window_x = 0, window_y = 0;
+  float width = 0, height = 0;  // inner size in points
+  unsigned long x_window = 0;
   bool finish = false;
 };
 
@@ -72,7 +76,12 @@ class LoopApp final : public App {
           std::chrono::duration<double>(*after)));
     }
     int x = 0, y = 0;
-    SDL_GetWindowPosition(SDL_GL_GetCurrentWindow(), &x, &y);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const bool x11 = SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+                     info.subsystem == SDL_SYSWM_X11;
     std::lock_guard lock(shared_.mutex);
     ++shared_.frames;
     shared_.drawn_from = before;
@@ -80,6 +89,9 @@ class LoopApp final : public App {
     shared_.nodes = ui::widgets::access_nodes();
     shared_.window_x = x;
     shared_.window_y = y;
+    shared_.width = frame.width;
+    shared_.height = frame.height;
+    if (x11) shared_.x_window = info.info.x11.window;
     if (shared_.finish) frame.send(Command::Close);
     shared_.changed.notify_all();
   }
@@ -187,6 +199,80 @@ TEST_F(FrameLoopTest, EveryClickThatChangesTheViewIsFollowedByAFrameShowingIt) {
     return std::make_unique<LoopApp>(shared_, context);
   });
   // The script ends the loop through `finish`; a failed wait still has to close it.
+  {
+    std::lock_guard lock(shared_.mutex);
+    shared_.finish = true;
+  }
+  script.join();
+  EXPECT_EQ(result, 0);
+}
+
+// A full-screen request from the window manager's side (a shortcut, a title-bar menu, another
+// program) is granted by the window manager and then given back by the window: it ends up
+// outside full screen and within its size range again.
+TEST_F(FrameLoopTest, FullScreenIsRefused) {
+  std::thread script([this] {
+    unsigned long window = 0;
+    ASSERT_TRUE(wait([&](const Shared& s) {
+      window = s.x_window;
+      return window != 0 && s.frames > 2;
+    }));
+    const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+    const Atom full = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    XSelectInput(display_, window, PropertyChangeMask);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(full);
+    e.xclient.data.l[3] = 2;  // asked by a pager or the user's tools
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+    // The window manager answers by changing the state list; wait for that change.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < until) {
+      while (XPending(display_) > 0) {
+        XEvent got;
+        XNextEvent(display_, &got);
+        answered = answered || (got.type == PropertyNotify && got.xproperty.atom == state);
+      }
+      if (!answered) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(answered) << "the window manager never answered the request";
+    auto full_screen = [&] {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      bool found = false;
+      if (XGetWindowProperty(display_, window, state, 0, 64, False, XA_ATOM, &type, &format,
+                             &count, &after, &data) == Success && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == full;
+        XFree(data);
+      }
+      return found;
+    };
+    // Back out of full screen, at a size inside the window's range, in a drawn frame.
+    bool left = false;
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         !left && std::chrono::steady_clock::now() < end;) {
+      left = !full_screen() && wait([](const Shared& s) {
+        return s.width <= 1120.0f && s.height <= 800.0f;
+      });
+      if (!left) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(left) << "the window stayed in full screen";
+    std::lock_guard lock(shared_.mutex);
+    shared_.finish = true;
+  });
+  const int result = run(WindowConfig{}, [&](ContextPtr context) -> std::unique_ptr<App> {
+    return std::make_unique<LoopApp>(shared_, context);
+  });
   {
     std::lock_guard lock(shared_.mutex);
     shared_.finish = true;

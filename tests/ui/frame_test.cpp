@@ -46,8 +46,8 @@ TEST_F(FrameTest, TopBarShowsTheTabsAndTheSwitchInsideTheDragArea) {
   for (const char* tab : {"Sound", "Tune", "Settings"}) {
     const auto* n = find_node("tab", tab);
     ASSERT_NE(n, nullptr) << tab;
-    EXPECT_GE(n->min.y, 34.0f - 1.0f);
-    EXPECT_LE(n->max.y, 58.0f + 1.0f);
+    EXPECT_GE(n->min.y, kTopBarRowTop - 1.0f);
+    EXPECT_LE(n->max.y, kTopBarRowTop + 24.0f + 1.0f);
   }
   EXPECT_TRUE(find_node("tab", "Sound")->selected);
   const auto* sw = find_node("toggle", "Sound on");

@@ -98,8 +98,8 @@ void draw_top_bar(state::RuntimeState& state, WindowDrag& drag) {
   drag.area_min = origin;
   drag.area_max = ImVec2(origin.x + width, origin.y + kTopBarHeight);
 
-  // One 24-pt row between y = 34 and y = 58, 26 pt in from both sides.
-  const float row_top = origin.y + 34.0f, row_h = 24.0f;
+  // One 24-pt row at kTopBarRowTop, 26 pt in from both sides.
+  const float row_top = origin.y + kTopBarRowTop, row_h = 24.0f;
   const float left = origin.x + 26.0f, right = origin.x + width - 26.0f;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
 

@@ -25,8 +25,17 @@ struct WindowDrag {
   std::vector<std::pair<ImVec2, ImVec2>> holes;
 };
 
-// Height of the top bar in points.
+// Height of the top bar in points, and the top of its 24-pt row of name, tabs and switch.
+#ifdef __APPLE__
+// The content runs under a transparent title bar: the row sits below the window buttons.
 inline constexpr float kTopBarHeight = 68.0f;
+inline constexpr float kTopBarRowTop = 34.0f;
+#else
+// The window manager draws its own title bar above the window, so no room is kept for
+// window buttons: the row sits as far below the top edge as its name sits from the left.
+inline constexpr float kTopBarHeight = 52.0f;
+inline constexpr float kTopBarRowTop = 18.0f;
+#endif
 
 // Draws the whole window for this frame; `drag` receives the top bar's drag area.
 void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag& drag);
