@@ -11,12 +11,15 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libzstd-dev zstd libpng-dev
   libsndfile1-dev libsoxr-dev libarchive-dev
   libx11-dev libxi-dev libxtst-dev libsystemd-dev libevdev-dev libpipewire-0.3-dev fonts-manrope
+  libfontconfig-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox xdotool xterm dbus-daemon
   pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber sox python3
   # install and package checks
   desktop-file-utils appstream lintian dpkg-dev
+  # a system font with Chinese, Japanese and Korean glyphs, for the typed-text tests
+  fonts-wqy-microhei
 )
 
 missing=()

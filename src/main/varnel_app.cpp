@@ -51,8 +51,9 @@ VarnelApp::VarnelApp(state::RuntimeState state, std::unique_ptr<audio::AudioEngi
 
 std::unique_ptr<VarnelApp> create_app(const CommandLine& cli, shell::ContextPtr context) {
   const bool normal = !cli.screenshot_mode();
-  // 1. Theme and fonts.
+  // 1. Theme and fonts; an atlas with characters of another script asks for a frame when ready.
   ui::theme::install();
+  ui::theme::set_fonts_ready_callback([context] { context->request_repaint(); });
   // 2. Full screen: the shell's window has a maximum size and never asks for full screen, so
   //    there is nothing to switch off here.
   // 3. Built-in packs and their names.
@@ -324,6 +325,8 @@ void VarnelApp::screenshot_step(shell::Frame& frame) {
   if (a.capture) frame.send(shell::Command::Capture);
   if (a.close) frame.send(shell::Command::Close);
 }
+
+bool VarnelApp::before_frame() { return ui::theme::swap_in_new_fonts(); }
 
 void VarnelApp::update(shell::Frame& frame) {
   const bool normal = !screenshot_path_;

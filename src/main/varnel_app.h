@@ -44,6 +44,7 @@ class VarnelApp final : public shell::App {
             std::filesystem::path settings_path);
 
   void update(shell::Frame& frame) override;
+  bool before_frame() override;
   void on_exit() override;
 
   // Saves when the settings changed and settled (or at once when forced); returns the time

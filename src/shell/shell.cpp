@@ -404,6 +404,12 @@ int run(const WindowConfig& config, const CreateApp& create) {
     // saving, the output), laid out by the toolkit but drawn nowhere.
     const bool drawn = s.window != nullptr;
     if (drawn) {
+      if (app->before_frame()) {
+        // A new font atlas (characters of another script): upload it, then drop its CPU copy.
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        io.Fonts->ClearTexData();
+      }
       ImGui_ImplOpenGL3_NewFrame();
       if (!fonts_released) {
         // The atlas is on the GPU now; its CPU copy is no longer needed (a window opened

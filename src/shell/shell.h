@@ -149,6 +149,9 @@ class App {
   virtual ~App() = default;
   // Called once per frame between the toolkit's new-frame and render.
   virtual void update(Frame& frame) = 0;
+  // Called before each frame, outside the toolkit's frame: true when the application replaced
+  // the toolkit's font atlas, whose texture the shell then uploads again.
+  virtual bool before_frame() { return false; }
   // Called once after the loop ended, before the window goes.
   virtual void on_exit() {}
 };

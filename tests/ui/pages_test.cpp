@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "audio/engine.h"
 #include "pack/catalogue.h"
 #include "pack/pack_names.h"
@@ -70,6 +73,38 @@ class PagesTest : public ::testing::Test {
 };
 
 // [SECTION] Sound page
+
+// Text typed into the try field in scripts the embedded faces lack (Japanese, Chinese,
+// Korean) is drawn from the system's fonts, beside Greek and Cyrillic from the faces
+// themselves: once the worker's atlas is in, no character of it falls back to "?".
+TEST_F(PagesTest, TryFieldShowsEveryCharacterOfMixedScripts) {
+  const std::string typed = "Ab \u041F\u0440\u0438\u0432\u0435\u0442 \u0393\u03B5\u03B9\u03AC "
+                            "\u65E5\u672C\u8A9E \u304B\u306A \u4E2D\u6587 \uD55C\uAE00 \u1EC7";
+  state.try_text = typed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool swapped = false;
+  while (!swapped && std::chrono::steady_clock::now() < deadline) {
+    h.frame(app());
+    swapped = theme::swap_in_new_fonts();
+    if (!swapped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(swapped) << "no atlas with the typed characters was built";
+  h.frame(app());
+  ImFont* field_font = theme::font(theme::Family::Manrope500, 13.0f);
+  const char* p = typed.c_str();
+  const char* end = p + typed.size();
+  while (p < end) {
+    unsigned int c = 0;
+    p += ImTextCharFromUtf8(&c, p, end);
+    if (c == ' ') continue;
+    EXPECT_NE(field_font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+        << "U+" << std::hex << c << " falls back to the fallback mark";
+  }
+  // Characters already there ask for nothing more.
+  theme::want_glyphs(typed);
+  EXPECT_FALSE(theme::fonts_pending());
+}
+
 
 TEST_F(PagesTest, ChoosingATileSelectsItSwitchesTheSoundOnAndClearsItsNewMark) {
   state.settings.enabled = false;

@@ -152,6 +152,8 @@ void try_field(state::RuntimeState& state, ImVec2 pos, float width) {
   painter->AddRectFilled(pos, {pos.x + width, pos.y + height}, theme::ink.u32(), 10.0f);
   painter->AddRect(pos, {pos.x + width, pos.y + height}, theme::line.u32(), 10.0f, 0, 1.0f);
 
+  // Characters of any script typed (or pasted) here get glyphs from the system's fonts.
+  theme::want_glyphs(state.try_text);
   ImFont* font = theme::font(Family::Manrope500, 13.0f);
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));

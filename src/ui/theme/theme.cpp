@@ -8,6 +8,7 @@
 // - [SECTION] Installation
 
 #include "ui/theme/theme.h"
+#include "ui/theme/font_table.h"
 
 #include <algorithm>
 #include <array>
@@ -103,27 +104,21 @@ constexpr std::array<std::initializer_list<float>, 4> kBakedSizes = {{
     {10.0f, 11.0f, 12.5f, 14.0f, 15.0f, 17.0f, 18.0f, 26.0f, 38.0f},
 }};
 
-struct Baked {
-  float size;
-  ImFont* font;
-};
+// Every block the embedded faces carry: Latin with its extensions (Vietnamese included), the
+// spacing accents, Greek, Cyrillic, punctuation, super- and subscripts, currency signs,
+// letterlike symbols, arrows, mathematical operators, the lozenge and the fi/fl ligatures.
+// Code points a face lacks inside a block are simply not baked.
+constexpr ImWchar kRanges[] = {0x0020, 0x024F, 0x0259, 0x0259, 0x02C6, 0x02DD, 0x0370, 0x03FF,
+                               0x0400, 0x04FF, 0x1E80, 0x1EFF, 0x2010, 0x2060, 0x2070, 0x209F,
+                               0x20A0, 0x20BF, 0x2100, 0x2122, 0x2190, 0x21B5, 0x2200, 0x2265,
+                               0x25CA, 0x25CA, 0xFB01, 0xFB02, 0};
 
-struct FontTable {
-  ImFontAtlas* atlas = nullptr;  // the atlas the fonts below live in
-  std::array<std::vector<Baked>, 4> faces;
-  ImFont* monospace = nullptr;
-};
+}  // namespace
 
 FontTable& table() {
   static FontTable t;
   return t;
 }
-
-// Latin, general punctuation (dashes, quotes, ellipsis, bullets), arrows and the minus sign.
-constexpr ImWchar kRanges[] = {0x0020, 0x024F, 0x2010, 0x2027, 0x2030, 0x203A,
-                               0x2190, 0x2193, 0x2212, 0x2212, 0};
-
-}  // namespace
 
 ImFont* font(Family family, float size) {
   FontTable& t = table();
@@ -160,19 +155,18 @@ void paint_text(ImDrawList* painter, ImVec2 pos, Family family, float size, Rgba
 
 namespace {
 
-void install_fonts() {
-  ImGuiIO& io = ImGui::GetIO();
-  ImFontAtlas* atlas = io.Fonts;
+}  // namespace
+
+FontTable build_fonts(ImFontAtlas* atlas, std::vector<ExtraFace> extras) {
   atlas->Clear();
-  FontTable& t = table();
-  t = FontTable{};
+  FontTable t;
   t.atlas = atlas;
+  t.extras = std::move(extras);
 
   // The toolkit's own font first: it is the monospace family and the merge source.
   ImFontConfig mono;
   t.monospace = atlas->AddFontDefault(&mono);
 
-  ImFont* body_font = nullptr;
   for (std::size_t face = 0; face < 4; ++face) {
     std::string_view bytes = face_bytes(static_cast<Family>(face));
     for (float size : kBakedSizes[face]) {
@@ -187,17 +181,36 @@ void install_fonts() {
       ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<char*>(bytes.data()),
                                               static_cast<int>(bytes.size()), size, &cfg,
                                               kRanges);
-      // Glyphs Manrope lacks come from the toolkit's default font.
+      // Glyphs Manrope lacks come from the toolkit's default font, and characters of other
+      // scripts typed so far from the system's fonts.
       ImFontConfig fallback;
       fallback.MergeMode = true;
       fallback.SizePixels = size;
       atlas->AddFontDefault(&fallback);
+      for (const ExtraFace& extra : t.extras) {
+        ImFontConfig more;
+        more.MergeMode = true;
+        more.FontDataOwnedByAtlas = false;  // the table keeps the bytes
+        more.FontNo = extra.index;
+        more.OversampleH = 1;  // large sets of glyphs: keep the atlas small
+        atlas->AddFontFromMemoryTTF(const_cast<char*>(extra.bytes->data()),
+                                    static_cast<int>(extra.bytes->size()), size, &more,
+                                    extra.ranges.data());
+      }
       t.faces[face].push_back({size, f});
-      if (face == 0 && size == body.size) body_font = f;
+      if (face == 0 && size == body.size) t.body = f;
     }
   }
   atlas->Build();
-  io.FontDefault = body_font;
+  return t;
+}
+
+namespace {
+
+void install_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  table() = build_fonts(io.Fonts, {});
+  io.FontDefault = table().body;
 }
 
 void install_style() {

@@ -4,6 +4,7 @@
 // before the first frame; everything else is read-only afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include <imgui.h>
@@ -86,6 +87,21 @@ void paint_text(ImDrawList* painter, ImVec2 pos, Family family, float size, Rgba
 // default font, and installs the visual settings. Needs a current ImGui context; the caller's
 // renderer uploads the atlas afterwards.
 void install();
+
+// [SECTION] Characters of other scripts
+
+// Makes sure the fonts will hold every character of `text` (UTF-8). Characters that neither
+// the embedded faces nor the toolkit's font have are looked up in the system's fonts and baked
+// into a new atlas on a worker thread; until `swap_in_new_fonts` installs it they draw as the
+// fallback mark. Cheap for characters already asked for. Main thread, after `install`.
+void want_glyphs(std::string_view text);
+// Installs the atlas a worker finished, if any, between two frames: true when it did, and the
+// renderer must then upload the font texture again.
+bool swap_in_new_fonts();
+// Whether a worker is still building an atlas.
+bool fonts_pending();
+// Called on the worker thread when an atlas is ready (a repaint request).
+void set_fonts_ready_callback(std::function<void()> callback);
 
 // The embedded TrueType bytes of one face (Manrope500 … Manrope800); empty for Monospace.
 std::string_view face_bytes(Family family);
