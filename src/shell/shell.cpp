@@ -105,7 +105,16 @@ SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* p, void* data) {
 // Takes one SDL event: feeds the toolkit and keeps what the application wants to see.
 void handle_event(Shell& s, const SDL_Event& e, bool& quit_requested) {
   if (s.window == nullptr) return;  // released while hidden: nothing to feed
-  ImGui_ImplSDL2_ProcessEvent(&e);
+  if (e.type == SDL_MOUSEWHEEL) {
+    // The toolkit's backend rounds every wheel event to one whole step; touchpads and smooth
+    // wheels send fractions, which move the page by as much.
+    ImGuiIO& io = ImGui::GetIO();
+    const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+    io.MouseWheelH += sign * e.wheel.preciseX;
+    io.MouseWheel += sign * e.wheel.preciseY;
+  } else {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+  }
   s.settle.triggered();
   switch (e.type) {
     case SDL_QUIT:

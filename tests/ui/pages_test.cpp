@@ -72,6 +72,39 @@ class PagesTest : public ::testing::Test {
   WindowDrag drag;
 };
 
+// [SECTION] Scrolling
+
+// At the smallest window size the Tune page overflows: its last group lies below the view
+// until the wheel or the End key brings it in; Home goes back to the top.
+TEST_F(PagesTest, OverflowingPageScrollsByWheelAndKeys) {
+  constexpr int kEnd = 20, kHome = 21;
+  ImGui::GetIO().KeyMap[ImGuiKey_End] = kEnd;
+  ImGui::GetIO().KeyMap[ImGuiKey_Home] = kHome;
+  ImGui::GetIO().DisplaySize = ImVec2(780, 560);
+  state.page = page::kTune;
+  auto last_row_bottom = [&] {
+    h.frame(app());
+    const widgets::AccessNode* n = node("Advanced typing");
+    return n != nullptr ? n->max.y : -1.0f;
+  };
+  h.frame(app());
+  const float at_rest = last_row_bottom();
+  ASSERT_GT(at_rest, 560.0f) << "the page should overflow at the smallest size";
+  h.hover(ImVec2(400, 300));
+  ImGui::GetIO().MouseWheel = -3.0f;
+  h.frame(app());
+  const float wheeled = last_row_bottom();
+  EXPECT_LT(wheeled, at_rest - 10.0f) << "the wheel did not scroll the page";
+  ImGui::GetIO().KeysDown[kEnd] = true;
+  h.frame(app());
+  ImGui::GetIO().KeysDown[kEnd] = false;
+  EXPECT_LE(last_row_bottom(), 560.0f) << "End did not bring the last group into view";
+  ImGui::GetIO().KeysDown[kHome] = true;
+  h.frame(app());
+  ImGui::GetIO().KeysDown[kHome] = false;
+  EXPECT_FLOAT_EQ(last_row_bottom(), at_rest);
+}
+
 // [SECTION] Sound page
 
 // Text typed into the try field in scripts the embedded faces lack (Japanese, Chinese,

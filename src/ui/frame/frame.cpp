@@ -61,6 +61,41 @@ void paint_bottom_fade() {
                                             clear, ink.u32(), ink.u32());
 }
 
+// A slim bar at the right edge of the panel while its content overflows: where the view is
+// and how much of the content it shows. It only shows; the wheel, the touchpad and the keys
+// move the content.
+void paint_scroll_indicator() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float max = ImGui::GetScrollMaxY();
+  if (max <= 0.5f) return;
+  const ImRect r = window->Rect();
+  const float top = r.Min.y + 6.0f, bottom = r.Max.y - 6.0f;
+  const float track = bottom - top;
+  const float visible = window->InnerRect.GetHeight();
+  const float thumb = std::clamp(track * visible / (visible + max), 24.0f, track);
+  const float y = top + (track - thumb) * std::clamp(ImGui::GetScrollY() / max, 0.0f, 1.0f);
+  const float x = r.Max.x - 8.0f;
+  window->DrawList->PushClipRect(r.Min, r.Max);
+  window->DrawList->AddRectFilled(ImVec2(x, y), ImVec2(x + 4.0f, y + thumb),
+                                  Rgba{muted.r, muted.g, muted.b, 120}.u32(), 2.0f);
+  window->DrawList->PopClipRect();
+}
+
+// Page Up, Page Down, Home and End scroll the panel when the toolkit's keyboard navigation
+// is not inside it already (it scrolls on its own there) and no text is being edited.
+void keyboard_scroll() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (g.IO.WantTextInput || g.NavWindow == window) return;
+  if (g.NavWindow != nullptr && g.NavWindow->RootWindow != g.NavWindow) return;
+  const float page = window->InnerRect.GetHeight() * 0.9f;
+  auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key)); };
+  if (pressed(ImGuiKey_PageDown)) ImGui::SetScrollY(ImGui::GetScrollY() + page);
+  if (pressed(ImGuiKey_PageUp)) ImGui::SetScrollY(ImGui::GetScrollY() - page);
+  if (pressed(ImGuiKey_Home)) ImGui::SetScrollY(0.0f);
+  if (pressed(ImGuiKey_End)) ImGui::SetScrollY(ImGui::GetScrollMaxY());
+}
+
 }  // namespace
 
 void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag& drag) {
@@ -71,6 +106,8 @@ void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag
   if (state.onboarding_step) {
     if (begin_panel("##onboarding", ImVec2(0, 0), display, 0)) {
       onboarding::draw(state, engine, drag);
+      keyboard_scroll();
+      paint_scroll_indicator();
     }
     ImGui::End();
     return;
@@ -86,6 +123,8 @@ void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag
   if (begin_panel("##page", ImVec2(0, kTopBarHeight), page_size, 0, kPageMargin)) {
     draw_page(state, engine);
     if (state.page == page::kSound) paint_bottom_fade();
+    keyboard_scroll();
+    paint_scroll_indicator();
   }
   ImGui::End();
 }
