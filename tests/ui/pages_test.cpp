@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "audio/engine.h"
@@ -71,6 +72,55 @@ class PagesTest : public ::testing::Test {
   audio::AudioEngine engine{true, {}, audio::no_audio_host()};
   WindowDrag drag;
 };
+
+// [SECTION] Keyboard
+
+// Tab walks the controls in reading order across the top bar and the page, Shift+Tab walks
+// back, Space and Return act on the focused control, and the focused control shows its ring.
+TEST_F(PagesTest, TabReachesTheTabsAndTheSwitchAndKeysActOnThem) {
+  constexpr int kTab = 22;
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Tab] = kTab;
+  io.KeyMap[ImGuiKey_Enter] = Harness::kEnter;
+  auto tab = [&](bool back = false) {
+    io.KeyShift = back;
+    io.KeysDown[kTab] = true;
+    h.frame(app());
+    io.KeysDown[kTab] = false;
+    io.KeyShift = false;
+    h.frame(app());
+  };
+  h.frame(app());
+  tab();
+  tab();  // "Sound", then "Tune"
+  h.press(Harness::kSpace, app());
+  h.frame(app());
+  EXPECT_EQ(state.page, page::kTune) << "Space on the focused Tune tab";
+  tab();
+  tab();  // "Settings", then the switch
+  ASSERT_TRUE(state.settings.enabled);
+  h.press(Harness::kSpace, app());
+  h.frame(app());
+  EXPECT_FALSE(state.settings.enabled) << "Space on the focused switch";
+  tab(true);  // back to "Settings"
+  h.press(Harness::kEnter, app());
+  h.frame(app());
+  h.frame(app());
+  EXPECT_EQ(state.page, page::kSettings) << "Return on the focused Settings tab";
+  // The ring: a 2-pt outline around the focused tab, 7 pt wider than its text on each side.
+  const widgets::AccessNode* settings = node("Settings", "tab");
+  ASSERT_NE(settings, nullptr);
+  bool ring = false;
+  const ImDrawData* drawn = ImGui::GetDrawData();
+  for (int l = 0; l < drawn->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : drawn->CmdLists[l]->VtxBuffer) {
+      ring = ring || (std::abs(v.pos.x - (settings->min.x - 7.0f)) < 2.5f &&
+                      v.pos.y > settings->min.y && v.pos.y < settings->max.y &&
+                      v.col == theme::text.u32());
+    }
+  }
+  EXPECT_TRUE(ring) << "no focus ring around the focused tab";
+}
 
 // [SECTION] Scrolling
 

@@ -100,6 +100,7 @@ void keyboard_scroll() {
 
 void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag& drag) {
   widgets::begin_access_frame();
+  widgets::begin_focus_frame();
   drag = WindowDrag{};
   const ImVec2 display = ImGui::GetIO().DisplaySize;
 
@@ -108,6 +109,7 @@ void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag
       onboarding::draw(state, engine, drag);
       keyboard_scroll();
       paint_scroll_indicator();
+      widgets::end_focus_frame();
     }
     ImGui::End();
     return;
@@ -125,6 +127,7 @@ void draw_app(state::RuntimeState& state, audio::AudioEngine& engine, WindowDrag
     if (state.page == page::kSound) paint_bottom_fade();
     keyboard_scroll();
     paint_scroll_indicator();
+    widgets::end_focus_frame();
   }
   ImGui::End();
 }

@@ -167,9 +167,16 @@ void try_field(state::RuntimeState& state, ImVec2 pos, float width) {
   ImGui::SetCursorScreenPos({pos.x + 12.0f, pos.y + (height - field_h) * 0.5f});
   ImGui::SetNextItemWidth(width - 24.0f);
   ImGui::InputTextWithHint("##try", "Type here to hear it\xE2\x80\xA6", &state.try_text);
+  const ImGuiID field = ImGui::GetItemID();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(5);
   ImGui::PopFont();
+  const ImVec2 field_max{pos.x + width, pos.y + height};
+  widgets::focusable(field, pos, field_max, true);
+  // Reached with Tab, the field shows the ring as every other control does.
+  if (ImGui::IsItemActive() && !GImGui->NavDisableHighlight) {
+    widgets::paint_focus_ring(painter, pos, field_max, 13.0f);
+  }
 }
 
 void billboard(state::RuntimeState& state, const Packs& packs) {

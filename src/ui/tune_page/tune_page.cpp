@@ -166,6 +166,7 @@ bool xy_pad(float& x, float& y, const PadLabels& labels, std::string_view label)
   const ImVec2 max{min.x + size.x, min.y + size.y};
   ImGui::ItemSize(size);
   const Response r = widgets::interact_rect(id, min, max, false);
+  widgets::focusable(id, min, max);
   widgets::describe("pad", label, min, max, false, x);
 
   bool hovered = false, held = false;

@@ -7,7 +7,7 @@
 // - [SECTION] Rows
 // - [SECTION] Controls
 // - [SECTION] Buttons and links
-// - [SECTION] Highlight flash, repaint requests, accessibility
+// (highlight flash, repaint requests, accessibility and keyboard focus: frame_services.cpp)
 
 #include "ui/widgets/widgets.h"
 
@@ -85,6 +85,7 @@ Response interact_rect(ImGuiID id, ImVec2 min, ImVec2 max, bool clickable) {
     r.hovered = ImGui::IsItemHovered();
   }
   r.focused = has_focus(id);
+  if (clickable) focusable(id, min, max);
   return r;
 }
 
@@ -801,57 +802,6 @@ Response icon_link(std::string_view text_value, Icon icon, Rgba colour, float si
   describe("link", text_value, r.min, r.max);
   return r;
 }
-
-// [SECTION] Highlight flash, repaint requests, accessibility
-
-float highlight_intensity(double s) {
-  if (s >= 1.4 || s < 0.0) return 0.0f;
-  if (s < 0.08) return static_cast<float>(std::min(s / 0.08, 1.0));
-  if (s < 0.65) return 1.0f;
-  const double k = 1.0 - std::clamp((s - 0.65) / 0.75, 0.0, 1.0);
-  return static_cast<float>(k * k);
-}
-
-namespace {
-struct RepaintRequest {
-  std::optional<double> at;  // ImGui time at which a frame is wanted
-};
-RepaintRequest& repaint_slot() {
-  static RepaintRequest slot;
-  return slot;
-}
-double now_seconds() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0; }
-std::vector<AccessNode>& access_list() {
-  static std::vector<AccessNode> nodes;
-  return nodes;
-}
-}  // namespace
-
-void request_repaint(double after_seconds) {
-  const double at = now_seconds() + std::max(after_seconds, 0.0);
-  auto& slot = repaint_slot();
-  if (!slot.at || at < *slot.at) slot.at = at;
-}
-
-std::optional<double> take_repaint_request() {
-  auto& slot = repaint_slot();
-  if (!slot.at) return std::nullopt;
-  const double after = std::max(*slot.at - now_seconds(), 0.0);
-  slot.at.reset();
-  return after;
-}
-
-void describe(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 max,
-              bool selected, std::optional<float> value) {
-  // Labels carry "##" suffixes only to keep ids apart; readers get the visible part.
-  const std::size_t hidden = label.find("##");
-  if (hidden != std::string_view::npos) label = label.substr(0, hidden);
-  access_list().push_back({std::string(kind), std::string(label), min, max, selected, value});
-}
-
-void begin_access_frame() { access_list().clear(); }
-
-const std::vector<AccessNode>& access_nodes() { return access_list(); }
 
 // [SECTION] Shared rules
 

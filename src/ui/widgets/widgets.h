@@ -11,6 +11,7 @@
 // - [SECTION] Controls (toggle, slider_enabled, segmented_enabled, chip, status_dot)
 // - [SECTION] Buttons and links
 // - [SECTION] Highlight flash, repaint requests, accessibility
+// - [SECTION] Keyboard focus
 
 #include <cstddef>
 #include <functional>
@@ -215,5 +216,16 @@ void describe(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 
 // Starts a new frame's list; the previous frame's list stays readable through `access_nodes`.
 void begin_access_frame();
 const std::vector<AccessNode>& access_nodes();
+
+// [SECTION] Keyboard focus
+
+// Starts a frame's list of focusable controls (the window frame calls it first).
+void begin_focus_frame();
+// Adds a control to this frame's list, in drawing order; every clickable widget does so
+// itself. `text_field`: focus activates it for typing.
+void focusable(ImGuiID id, ImVec2 min, ImVec2 max, bool text_field = false);
+// After everything is drawn: Tab and Shift+Tab move focus to the next or previous control,
+// wrapping around and scrolling it into view; Return activates the focused control.
+void end_focus_frame();
 
 }  // namespace varnel::ui::widgets
