@@ -58,11 +58,11 @@ def main():
             print("the file changed before anything was changed:", read_settings(settings))
             return 1
 
-        # The master switch: 42 x 24 at the right end of the top bar's row (y 34..58).
+        # The master switch: 42 x 24 at the right end of the top bar's row (y 18..42).
         geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
                              capture_output=True, text=True).stdout
         width = int(dict(line.split("=") for line in geo.split())["WIDTH"])
-        switch_x, switch_y = width - 26 - 21, 46
+        switch_x, switch_y = width - 26 - 21, 30
         subprocess.run(["xdotool", "mousemove", "--window", window, str(switch_x), str(switch_y),
                         "click", "1"], check=True)
         clicked = time.monotonic()

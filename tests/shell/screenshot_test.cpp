@@ -40,7 +40,7 @@ constexpr std::uint32_t kInk = 0x0D0E10, kText = 0xF3F3F5, kMarkOff = 0x3A3C42;
 // below the tabs, within the tab area.
 std::pair<int, int> underline(const Image& img) {
   std::pair<int, int> best{0, -1};
-  for (int y = 52; y <= 64; ++y) {
+  for (int y = 36; y <= 46; ++y) {
     int start = -1;
     for (int x = 70; x <= 330; ++x) {
       const bool on = img.at(x, y) == kText;
@@ -90,7 +90,7 @@ TEST_P(ScreenshotTest, RendersTheViewIntoAWindowSizedPng) {
   const int expected_left[] = {93, 147, 194};
   EXPECT_NEAR(x0, expected_left[v.page], 6);
   // The master switch's track right of the knob (on) or left of it (off).
-  EXPECT_EQ(img.at(v.sound_on ? 898 : 926, 46), v.sound_on ? kText : kMarkOff);
+  EXPECT_EQ(img.at(v.sound_on ? 898 : 926, 30), v.sound_on ? kText : kMarkOff);
 }
 
 // The window's inner size follows --size within the limits 780 x 560 .. 1120 x 800.
