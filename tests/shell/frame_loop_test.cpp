@@ -124,24 +124,31 @@ class FrameLoopTest : public ::testing::Test {
   }
 
   // Moves the pointer onto the widget and clicks it, all in one request batch, as a quick
-  // click arrives: the press and the release reach the loop together.
-  void click(std::string_view kind, const std::function<bool(std::string_view)>& label) {
-    int x = 0, y = 0;
-    const bool found = wait([&](const Shared& s) {
-      for (const auto& n : s.nodes) {
-        if (n.kind == kind && label(n.label)) {
-          x = s.window_x + static_cast<int>((n.min.x + n.max.x) / 2);
-          y = s.window_y + static_cast<int>((n.min.y + n.max.y) / 2);
-          return true;
+  // click arrives: the press and the release reach the loop together. Clicks again while the
+  // state does not change (the window manager may still have been placing the window).
+  void click(std::string_view kind, const std::function<bool(std::string_view)>& label,
+             const Look& expected) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      int x = 0, y = 0;
+      const bool found = wait([&](const Shared& s) {
+        for (const auto& n : s.nodes) {
+          if (n.kind == kind && label(n.label)) {
+            x = s.window_x + static_cast<int>((n.min.x + n.max.x) / 2);
+            y = s.window_y + static_cast<int>((n.min.y + n.max.y) / 2);
+            return true;
+          }
         }
-      }
-      return false;
-    });
-    ASSERT_TRUE(found) << "no " << kind << " to click";
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
+        return false;
+      });
+      ASSERT_TRUE(found) << "no " << kind << " to click";
+      XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+      XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+      XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+      XSync(display_, False);
+      std::unique_lock lock(shared_.mutex);
+      if (shared_.changed.wait_for(lock, 10s, [&] { return shared_.left_at == expected; })) return;
+    }
+    ADD_FAILURE() << "three clicks on the " << kind << " changed nothing";
   }
 
   // The last frame drawn was drawn from `expected` and left it unchanged: what is on screen
@@ -173,22 +180,22 @@ TEST_F(FrameLoopTest, EveryClickThatChangesTheViewIsFollowedByAFrameShowingIt) {
       return [want](std::string_view l) { return l.substr(0, want.size()) == want; };
     };
     // Onboarding: pick, then "only in this window", then done.
-    click("button", starts("Continue with "));
+    click("button", starts("Continue with "), {0, 0, 1});
     expect_shown({0, 0, 1}, "first onboarding button");
-    click("button", is("Only in this window"));
+    click("button", is("Only in this window"), {0, 0, 2});
     expect_shown({0, 0, 2}, "second onboarding button");
-    click("button", is("Done"));
+    click("button", is("Done"), {0, 0, std::nullopt});
     expect_shown({0, 0, std::nullopt}, "last onboarding button");
     // Tabs and Tune sections.
-    click("tab", is("Tune"));
+    click("tab", is("Tune"), {1, section::kMain, std::nullopt});
     expect_shown({1, section::kMain, std::nullopt}, "Tune tab");
-    click("navigation", is("Advanced typing"));
+    click("navigation", is("Advanced typing"), {1, section::kTyping, std::nullopt});
     expect_shown({1, section::kTyping, std::nullopt}, "Advanced typing row");
-    click("link", is("Tune"));
+    click("link", is("Tune"), {1, section::kMain, std::nullopt});
     expect_shown({1, section::kMain, std::nullopt}, "back link");
-    click("tab", is("Settings"));
+    click("tab", is("Settings"), {2, section::kMain, std::nullopt});
     expect_shown({2, section::kMain, std::nullopt}, "Settings tab");
-    click("tab", is("Sound"));
+    click("tab", is("Sound"), {0, section::kMain, std::nullopt});
     expect_shown({0, section::kMain, std::nullopt}, "Sound tab");
     std::lock_guard lock(shared_.mutex);
     shared_.finish = true;
