@@ -88,9 +88,18 @@ void window_modifier(const state::RuntimeState& state, WindowSounds& sounds,
   }
   const auto pack = s.active_switch.pack_index();
   const float pan = s.stereo_panning ? place_window_key(key).pan : 0.0f;
-  sounds.play_key_paired(key_number, pack.has_value(), pack.value_or(0), press, true,
-                         s.pitch_variation, s.case_ring, state.effective_keyboard_gain(), pan,
-                         s.tone_pad_x, s.tone_pad_y, s.kick);
+  sounds.play_key_paired({.key = key_number,
+                          .pack_selected = pack.has_value(),
+                          .pack_index = pack.value_or(0),
+                          .press = press,
+                          .large = true,
+                          .pitch_variation = s.pitch_variation,
+                          .case_ring = s.case_ring,
+                          .gain = state.effective_keyboard_gain(),
+                          .pan = pan,
+                          .tone_x = s.tone_pad_x,
+                          .tone_y = s.tone_pad_y,
+                          .kick = s.kick});
 }
 
 }  // namespace
