@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -80,6 +81,19 @@ void BusLoop::stop() {
   if (wake_fd_ >= 0) {
     close(wake_fd_);
     wake_fd_ = -1;
+  }
+}
+
+void read_changed_property(sd_bus_message* m, const char* interface, const char* property,
+                           const std::function<bool(sd_bus_message*)>& read) {
+  const char* iface = nullptr;
+  if (sd_bus_message_read(m, "s", &iface) < 0 || !iface || std::strcmp(iface, interface) != 0) return;
+  if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return;
+  while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+    const char* key = nullptr;
+    if (sd_bus_message_read(m, "s", &key) < 0) break;
+    if (!(key && std::strcmp(key, property) == 0 && read(m))) sd_bus_message_skip(m, "v");
+    sd_bus_message_exit_container(m);
   }
 }
 

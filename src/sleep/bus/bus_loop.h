@@ -32,6 +32,12 @@ class BusLoop {
   std::thread thread_;
 };
 
+// Walks a PropertiesChanged signal: when it is about `interface` and lists `property`,
+// `read` gets the message at that property's variant and returns whether it consumed it
+// (otherwise the variant is skipped). Other properties are skipped.
+void read_changed_property(sd_bus_message* m, const char* interface, const char* property,
+                           const std::function<bool(sd_bus_message*)>& read);
+
 // The text after `prefix` when `name` starts with it, used for well-known bus names.
 inline bool has_prefix(const char* name, const char* prefix) {
   if (!name) return false;

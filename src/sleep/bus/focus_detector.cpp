@@ -40,25 +40,14 @@ bool FocusDetector::start(TriggerReporter& reporter) {
   sd_bus_match_signal(
       bus, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
       [](sd_bus_message* m, void* self, sd_bus_error*) {
-        const char* iface = nullptr;
-        if (sd_bus_message_read(m, "s", &iface) < 0 || !iface || std::strcmp(iface, kName) != 0)
-          return 0;
-        if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return 0;
-        while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
-          const char* key = nullptr;
-          if (sd_bus_message_read(m, "s", &key) < 0) break;
-          if (key && std::strcmp(key, "Inhibited") == 0 &&
-              sd_bus_message_enter_container(m, 'v', "b") >= 0) {
-            int inhibited = 0;
-            if (sd_bus_message_read(m, "b", &inhibited) >= 0)
-              static_cast<FocusDetector*>(self)->reporter()->report(SleepTriggerKind::Focus,
-                                                                    inhibited != 0);
-            sd_bus_message_exit_container(m);
-          } else {
-            sd_bus_message_skip(m, "v");
-          }
-          sd_bus_message_exit_container(m);
-        }
+        read_changed_property(m, kName, "Inhibited", [self](sd_bus_message* v) {
+          if (sd_bus_message_enter_container(v, 'v', "b") < 0) return false;
+          int inhibited = 0;
+          if (sd_bus_message_read(v, "b", &inhibited) >= 0)
+            static_cast<FocusDetector*>(self)->reporter()->report(SleepTriggerKind::Focus, inhibited != 0);
+          sd_bus_message_exit_container(v);
+          return true;
+        });
         return 0;
       },
       this);

@@ -69,22 +69,12 @@ bool MediaDetector::start(TriggerReporter& reporter) {
   sd_bus_match_signal(
       bus, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
       [](sd_bus_message* m, void* self, sd_bus_error*) {
-        const char* iface = nullptr;
-        if (sd_bus_message_read(m, "s", &iface) < 0 || !iface || std::strcmp(iface, kPlayer) != 0)
-          return 0;
-        if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return 0;
-        while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
-          const char* key = nullptr;
-          if (sd_bus_message_read(m, "s", &key) < 0) break;
-          if (key && std::strcmp(key, "PlaybackStatus") == 0) {
-            const std::string status = read_status_variant(m);
-            if (const char* sender = sd_bus_message_get_sender(m))
-              static_cast<MediaDetector*>(self)->status_seen(sender, status);
-          } else {
-            sd_bus_message_skip(m, "v");
-          }
-          sd_bus_message_exit_container(m);
-        }
+        read_changed_property(m, kPlayer, "PlaybackStatus", [m, self](sd_bus_message* v) {
+          const std::string status = read_status_variant(v);
+          if (const char* sender = sd_bus_message_get_sender(m))
+            static_cast<MediaDetector*>(self)->status_seen(sender, status);
+          return true;
+        });
         return 0;
       },
       this);
